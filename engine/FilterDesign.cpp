@@ -1,0 +1,128 @@
+#include "engine/FilterDesign.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <numbers>
+
+namespace sennwick::engine
+{
+
+void designShelf (BiquadCoeffs& out, double sampleRate, double frequency, double gainDb, bool lowShelf) noexcept
+{
+    if (gainDb == 0.0)
+    {
+        out = BiquadCoeffs {};
+        return;
+    }
+
+    const double A = std::pow (10.0, gainDb / 40.0);
+    const double w0 = 2.0 * std::numbers::pi * std::min (0.45 * sampleRate, frequency) / sampleRate;
+    const double cs = std::cos (w0);
+    const double sn = std::sin (w0);
+    const double alpha = sn / std::sqrt (2.0);
+    const double q = 2.0 * std::sqrt (A) * alpha;
+
+    double b0, b1, b2, a1, a2;
+
+    if (lowShelf)
+    {
+        const double a0 = (A + 1.0) + (A - 1.0) * cs + q;
+        b0 = A * ((A + 1.0) - (A - 1.0) * cs + q) / a0;
+        b1 = 2.0 * A * ((A - 1.0) - (A + 1.0) * cs) / a0;
+        b2 = A * ((A + 1.0) - (A - 1.0) * cs - q) / a0;
+        a1 = -2.0 * ((A - 1.0) + (A + 1.0) * cs) / a0;
+        a2 = ((A + 1.0) + (A - 1.0) * cs - q) / a0;
+    }
+    else
+    {
+        const double a0 = (A + 1.0) - (A - 1.0) * cs + q;
+        b0 = A * ((A + 1.0) + (A - 1.0) * cs + q) / a0;
+        b1 = -2.0 * A * ((A - 1.0) + (A + 1.0) * cs) / a0;
+        b2 = A * ((A + 1.0) + (A - 1.0) * cs - q) / a0;
+        a1 = 2.0 * ((A - 1.0) - (A + 1.0) * cs) / a0;
+        a2 = ((A + 1.0) - (A - 1.0) * cs - q) / a0;
+    }
+
+    out = { float (b0), float (b1), float (b2), float (a1), float (a2) };
+}
+
+void designAirLowpass (OnePoleCoeffs& out, double cutoff, double sampleRate, double lossDb) noexcept
+{
+    if (! (lossDb > 1e-4))
+    {
+        out = OnePoleCoeffs {};
+        return;
+    }
+
+    const double v = std::pow (10.0, -lossDb / 10.0);
+    const double c = std::cos (2.0 * std::numbers::pi * std::min (0.49 * sampleRate, cutoff) / sampleRate);
+    const double f = 1.0 - v;
+    const double B = 2.0 * (1.0 - c * v);
+    // The smaller root of |(1 - a) / (1 - a e^-jw)|^2 = v.
+    double a = (B - std::sqrt (std::max (B * B - 4.0 * f * f, 0.0))) / (2.0 * f);
+    a = std::clamp (a, 0.0, 0.9995);
+    out.a = float (a);
+    out.b = float (1.0 - a);
+}
+
+namespace
+{
+    template <typename Coeffs>
+    double magnitudeOf (const Coeffs& c, double frequency, double sampleRate) noexcept
+    {
+        const double w = 2.0 * std::numbers::pi * frequency / sampleRate;
+        const std::complex<double> z1 = std::polar (1.0, -w);
+        const std::complex<double> z2 = std::polar (1.0, -2.0 * w);
+        const auto n = double (c.b0) + double (c.b1) * z1 + double (c.b2) * z2;
+        const auto d = 1.0 + double (c.a1) * z1 + double (c.a2) * z2;
+        return std::sqrt (std::norm (n) / std::max (std::norm (d), 1e-30));
+    }
+} // namespace
+
+double biquadMagnitude (const BiquadCoeffs& c, double frequency, double sampleRate) noexcept
+{
+    return magnitudeOf (c, frequency, sampleRate);
+}
+
+double biquadMagnitudeDouble (const BiquadCoeffsDouble& c, double frequency, double sampleRate) noexcept
+{
+    return magnitudeOf (c, frequency, sampleRate);
+}
+
+double onePoleMagnitude (const OnePoleCoeffs& c, double frequency, double sampleRate) noexcept
+{
+    const double w = 2.0 * std::numbers::pi * frequency / sampleRate;
+    const double a = c.a;
+    return double (c.b) / std::sqrt (std::max (1.0 - 2.0 * a * std::cos (w) + a * a, 1e-30));
+}
+
+double cosineIntegral (double x) noexcept
+{
+    if (x < 16.0)
+    {
+        constexpr double euler = 0.5772156649015329;
+        const double x2 = x * x;
+        double term = 1.0;
+        double sum = 0.0;
+
+        for (int k = 1; k <= 79; ++k)
+        {
+            term = term * (-x2) / (double (2 * k - 1) * double (2 * k));
+            const double contribution = term / double (2 * k);
+            sum += contribution;
+
+            if (std::abs (contribution) < std::abs (sum) * 1e-17 + 1e-300)
+                break;
+        }
+
+        return euler + std::log (x) + sum;
+    }
+
+    const double u = 1.0 / x;
+    const double v = u * u;
+    return std::sin (x) * u * (1.0 - 2.0 * v + 24.0 * v * v - 720.0 * v * v * v)
+         - std::cos (x) * v * (1.0 - 6.0 * v + 120.0 * v * v - 5040.0 * v * v * v);
+}
+
+} // namespace sennwick::engine
