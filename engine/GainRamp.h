@@ -1,0 +1,88 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+
+namespace sennwick::engine
+{
+
+/** A per-sample gain: a linear ramp towards a target, followed by a 1 ms one-pole whose
+    output is the gain actually applied. Stepped on the engine's audio thread. */
+struct GainRamp
+{
+    float linear = 0.0f;
+    float step = 0.0f;
+    float target = 0.0f;
+    float output = 0.0f;
+    float coefficient = 1.0f;
+
+    /** The one-pole coefficient of a 1 ms follower at this rate. */
+    void configure (double sampleRate) noexcept
+    {
+        coefficient = float (1.0 - std::exp (-1.0 / (0.001 * sampleRate)));
+    }
+
+    /** One sample; returns the gain to apply. The linear part stops on its target, so a ramp
+        that is not settled in time never runs past it. */
+    float next() noexcept
+    {
+        if (step != 0.0f)
+        {
+            linear += step;
+            if ((step > 0.0f && linear >= target) || (step < 0.0f && linear <= target))
+            {
+                linear = target;
+                step = 0.0f;
+            }
+        }
+
+        // In single precision the 1 ms follower stalls about 1e-6 short of its value, above
+        // the snap tolerance; a follower that no longer moves has landed too.
+        const float followed = output + (linear - output) * coefficient;
+        if (step == 0.0f
+            && (std::abs (linear - output) <= std::max (std::abs (linear), 1.0f) * 1.0e-7f || followed == output))
+            output = linear;
+        else
+            output = followed;
+
+        return output;
+    }
+
+    /** Starts a linear ramp to newTarget over length samples from where the ramp is now
+        (not from its previous target), so a change that arrives before the last one settled
+        does not jump. */
+    void rampTo (float newTarget, int length) noexcept
+    {
+        target = newTarget;
+        step = (newTarget - linear) / float (std::max (length, 1));
+    }
+
+    /** The linear part lands on the target; the output follows by its one-pole. */
+    void settle() noexcept
+    {
+        linear = target;
+        step = 0.0f;
+    }
+
+    /** Everything lands on the target at once. */
+    void jump() noexcept
+    {
+        linear = output = target;
+        step = 0.0f;
+    }
+
+    /** Everything lands on newTarget at once. */
+    void jumpTo (float newTarget) noexcept
+    {
+        target = newTarget;
+        jump();
+    }
+
+    /** Linear value, target and output are all exactly 0. */
+    bool isSilent() const noexcept { return linear == 0.0f && target == 0.0f && output == 0.0f; }
+
+    /** Not moving: no step and the output on the linear value. */
+    bool isSteady() const noexcept { return step == 0.0f && output == linear; }
+};
+
+} // namespace sennwick::engine
