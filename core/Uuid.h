@@ -25,6 +25,10 @@ struct Uuid
     friend auto operator<=> (const Uuid&, const Uuid&) = default;
 };
 
+/** The uuid read from text as hex digit pairs (other characters skipped, missing bytes zero,
+    bytes beyond 16 ignored), with no fallback: an unreadable text gives the nil uuid. */
+Uuid uuidFromHexPairs (const juce::String& text);
+
 /** Reads a uuid from its text: an empty text gives the fallback; otherwise hex digit pairs
     are read (other characters skipped, missing bytes zero, bytes beyond 16 ignored). A text
     that reads as all zero gives the nil uuid only when it is exactly 32 zero digits, else the
