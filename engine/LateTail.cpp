@@ -1,0 +1,238 @@
+#include "engine/LateTail.h"
+
+#include "engine/RoomModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <numeric>
+
+namespace sennwick::engine
+{
+
+namespace
+{
+    constexpr std::array<float, 16> kTailInputSigns { 1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1 };
+    constexpr std::array<float, 16> kTailOutputSigns { 1, 1, 1, 1, -1, -1, -1, -1, 1, 1, 1, 1, -1, -1, -1, -1 };
+
+    // |H(w)|^2 of a first-order section b0 + b1 z^-1 over 1 + a1 z^-1.
+    double firstOrderPower (double b0, double b1, double a1, double w) noexcept
+    {
+        const double c = std::cos (w), s = std::sin (w);
+        const double num = (b0 + b1 * c) * (b0 + b1 * c) + (b1 * s) * (b1 * s);
+        const double den = (1.0 + a1 * c) * (1.0 + a1 * c) + (a1 * s) * (a1 * s);
+        return num / std::max (den, 1e-30);
+    }
+} // namespace
+
+TailDecays tailDecaysOf (const RoomModel& model) noexcept
+{
+    const auto& t = model.decaySeconds;
+    TailDecays d;
+    d.at150 = float (double (t[0]) + (double (t[1]) - double (t[0])) * std::log (1.2) / std::log (2.0));
+    d.at1k = t[3];
+    d.at6k = float (double (t[5]) + (double (t[6]) - double (t[5])) * std::log (1.5) / std::log (2.0));
+    return d;
+}
+
+LateTail::LateTail()
+{
+    set.loopCoefficient = 0.5f;
+    set.diffuserCoefficient = 0.62f;
+
+    // One sample per line until setup() sizes the memories, so processing is always in bounds.
+    longMemory.assign (lineCount, 0.0f);
+    shortMemory.assign (lineCount, 0.0f);
+    for (int i = 0; i < lineCount; ++i)
+    {
+        longStart[std::size_t (i)] = shortStart[std::size_t (i)] = i;
+        longLength[std::size_t (i)] = shortLength[std::size_t (i)] = 1;
+    }
+    for (auto& d : diffusers)
+        d.line.resize (1);
+}
+
+void LateTail::setup (double newSampleRate, int sumLong, int sumShort, int maxDiffuser)
+{
+    sampleRate = newSampleRate;
+    longMemory.assign (std::size_t (std::max (sumLong, 0) + 16), 0.0f);
+    shortMemory.assign (std::size_t (std::max (sumShort, 0) + 16), 0.0f);
+    for (auto& d : diffusers)
+        d.line.resize (std::max (maxDiffuser, 1) + 8);
+    reset();
+}
+
+bool LateTail::setDelays (const DelaySet& newSet) noexcept
+{
+    long long sumLong = 0, sumShort = 0;
+    for (int i = 0; i < lineCount; ++i)
+    {
+        if (newSet.longLengths[std::size_t (i)] < 1 || newSet.shortLengths[std::size_t (i)] < 1)
+            return false;
+        sumLong += newSet.longLengths[std::size_t (i)];
+        sumShort += newSet.shortLengths[std::size_t (i)];
+    }
+
+    const bool diffusersFit = std::all_of (newSet.diffuserLengths.begin(), newSet.diffuserLengths.end(),
+                                           [this] (int d) { return std::max (d, 1) < diffusers[0].line.size(); });
+    if (sumLong > (long long) longMemory.size() || sumShort > (long long) shortMemory.size() || ! diffusersFit)
+        return false;
+
+    set = newSet;
+    int longAt = 0, shortAt = 0;
+    for (std::size_t i = 0; i < std::size_t (lineCount); ++i)
+    {
+        longStart[i] = longAt;
+        longLength[i] = set.longLengths[i];
+        longAt += longLength[i];
+        shortStart[i] = shortAt;
+        shortLength[i] = set.shortLengths[i];
+        shortAt += shortLength[i];
+        loopGain[i] = (i % 2 == 0) ? set.loopCoefficient : -set.loopCoefficient;
+    }
+
+    for (std::size_t k = 0; k < diffusers.size(); ++k)
+    {
+        diffusers[k].delay = std::max (set.diffuserLengths[k], 1);
+        diffusers[k].coefficient = (k % 2 == 0) ? set.diffuserCoefficient : -set.diffuserCoefficient;
+    }
+
+    // A new layout must not read the previous room's memory: it would sound as a burst.
+    reset();
+    return true;
+}
+
+void LateTail::reset() noexcept
+{
+    std::fill (longMemory.begin(), longMemory.end(), 0.0f);
+    std::fill (shortMemory.begin(), shortMemory.end(), 0.0f);
+    longPosition = {};
+    shortPosition = {};
+    lowX1 = {};
+    lowY1 = {};
+    highX1 = {};
+    highY1 = {};
+    for (auto& d : diffusers)
+        d.line.clear();
+}
+
+void LateTail::setDecay (float decay150, float decay1k, float decay6k) noexcept
+{
+    const double fs = sampleRate;
+    const double K = 2.0 * fs;
+    const double omegaLow = K * std::tan (2.0 * std::numbers::pi * 200.0 / fs);
+    const double omegaHigh = K * std::tan (2.0 * std::numbers::pi * 1250.0 / fs);
+    const double w1 = 2.0 * std::numbers::pi * 150.0 / fs;
+    const double w2 = 2.0 * std::numbers::pi * 1000.0 / fs;
+    const double w3 = 2.0 * std::numbers::pi * 6000.0 / fs;
+
+    for (std::size_t i = 0; i < std::size_t (lineCount); ++i)
+    {
+        const double L = double (longLength[i] + shortLength[i]);
+        const double gLow = -60.0 * L / (std::max (double (decay150), 0.03) * fs);
+        const double gMid = -60.0 * L / (std::max (double (decay1k), 0.03) * fs);
+        const double gHigh = -60.0 * L / (std::max (double (decay6k), 0.03) * fs);
+
+        double low = gLow - gMid, high = gHigh - gMid, mid = gMid;
+        FirstOrder ls, hs;
+
+        for (int pass = 0; pass < 5; ++pass)
+        {
+            double r = std::sqrt (std::pow (10.0, low / 20.0));
+            double d = omegaLow / r + K;
+            ls = { float ((r * omegaLow + K) / d), float ((r * omegaLow - K) / d), float ((omegaLow / r - K) / d) };
+
+            r = std::sqrt (std::pow (10.0, high / 20.0));
+            d = K / r + omegaHigh;
+            hs = { float ((r * K + omegaHigh) / d), float ((omegaHigh - r * K) / d), float ((omegaHigh - K / r) / d) };
+
+            const auto M = [&] (double w)
+            {
+                return 10.0 * std::log10 (firstOrderPower (ls.b0, ls.b1, ls.a1, w) * firstOrderPower (hs.b0, hs.b1, hs.a1, w));
+            };
+
+            const double mLow = M (w1) + mid;
+            const double mHigh = M (w3) + mid;
+            mid = gMid - M (w2);
+            low = std::clamp (low + gLow - mLow, -40.0, 20.0);
+            high = std::clamp (high + gHigh - mHigh, -40.0, 20.0);
+        }
+
+        lowShelf[i] = ls;
+        highShelf[i] = hs;
+        lineGain[i] = float (std::pow (10.0, mid / 20.0));
+    }
+}
+
+double LateTail::lineLoopGain (int line, double frequencyHz) const noexcept
+{
+    const auto i = std::size_t (std::clamp (line, 0, lineCount - 1));
+    const double w = 2.0 * std::numbers::pi * frequencyHz / sampleRate;
+    const auto& ls = lowShelf[i];
+    const auto& hs = highShelf[i];
+    return std::sqrt (firstOrderPower (ls.b0, ls.b1, ls.a1, w) * firstOrderPower (hs.b0, hs.b1, hs.a1, w)) * double (lineGain[i]);
+}
+
+float LateTail::processSample (float input) noexcept
+{
+    float a = input;
+    for (auto& stage : diffusers)
+    {
+        DelayLine& dl = stage.line;
+        const int w = (dl.writeIndex + 1) & dl.mask;
+        const float y = dl.buffer[std::size_t ((w - stage.delay) & dl.mask)];
+        const float v = a + stage.coefficient * y;
+        dl.buffer[std::size_t (w)] = v;
+        a = y - stage.coefficient * v;
+        dl.writeIndex = w;
+    }
+
+    std::array<float, lineCount> L, S;
+    for (std::size_t i = 0; i < std::size_t (lineCount); ++i)
+    {
+        L[i] = longMemory[std::size_t (longStart[i] + longPosition[i])];
+        S[i] = shortMemory[std::size_t (shortStart[i] + shortPosition[i])];
+    }
+
+    float output = 0.0f;
+    for (std::size_t i = 0; i < std::size_t (lineCount); ++i)
+        output += kTailOutputSigns[i] * L[i];
+    output *= 0.25f;
+
+    // Unnormalised fast Walsh-Hadamard transform; x 0.25 makes it orthonormal.
+    std::array<float, lineCount> F = L;
+    for (std::size_t span = 1; span < std::size_t (lineCount); span <<= 1)
+        for (std::size_t start = 0; start < std::size_t (lineCount); start += span << 1)
+            for (std::size_t j = start; j < start + span; ++j)
+            {
+                const float p = F[j], q = F[j + span];
+                F[j] = p + q;
+                F[j + span] = p - q;
+            }
+
+    const float in = 0.25f * a;
+    for (std::size_t i = 0; i < std::size_t (lineCount); ++i)
+    {
+        const float v = in * kTailInputSigns[i] + 0.25f * F[i] + loopGain[i] * S[i];
+        const float u = S[i] - loopGain[i] * v;
+
+        const float y = lowShelf[i].b0 * u + lowShelf[i].b1 * lowX1[i] - lowShelf[i].a1 * lowY1[i];
+        lowX1[i] = u;
+        lowY1[i] = y;
+        const float z = highShelf[i].b0 * y + highShelf[i].b1 * highX1[i] - highShelf[i].a1 * highY1[i];
+        highX1[i] = y;
+        highY1[i] = z;
+
+        shortMemory[std::size_t (shortStart[i] + shortPosition[i])] = v;
+        longMemory[std::size_t (longStart[i] + longPosition[i])] = z * lineGain[i];
+
+        if (++shortPosition[i] == shortLength[i])
+            shortPosition[i] = 0;
+        if (++longPosition[i] == longLength[i])
+            longPosition[i] = 0;
+    }
+
+    return output;
+}
+
+} // namespace sennwick::engine

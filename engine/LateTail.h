@@ -1,0 +1,85 @@
+#pragma once
+
+#include "engine/DelayLine.h"
+#include "engine/DelaySet.h"
+
+#include <array>
+#include <vector>
+
+namespace sennwick::engine
+{
+
+struct RoomModel;
+
+/** The three decay times a tail unit is fitted to, seconds. */
+struct TailDecays
+{
+    float at150 = 1.0f, at1k = 1.0f, at6k = 1.0f;
+};
+
+/** A room model's decay at 150 Hz, 1 kHz and 6 kHz, interpolated from its octave bands. */
+TailDecays tailDecaysOf (const RoomModel& model) noexcept;
+
+/** One late-reverberation unit: four diffusing all-passes into a 16-line feedback delay
+    network (each line a short all-pass and a long delay, two first-order shelves and a
+    gain) with an orthonormal Hadamard feedback matrix.
+
+    setup() allocates (message thread, in prepare); everything else is allocation-free and
+    runs on the engine's audio thread. */
+class LateTail
+{
+public:
+    static constexpr int lineCount = 16;
+
+    LateTail();
+
+    /** Sizes the memories so that any set with these sums and diffuser length fits, then resets. */
+    void setup (double sampleRate, int sumLong, int sumShort, int maxDiffuser);
+
+    /** Lays the lines out for a set and clears the sound. Returns false, changing nothing,
+        when the set does not fit the memories given to setup(). */
+    bool setDelays (const DelaySet& set) noexcept;
+
+    /** Clears the sound; lengths and filters stay. */
+    void reset() noexcept;
+
+    /** Fits each line's shelves and gain so the network decays in decay150 / decay1k /
+        decay6k seconds at 150 Hz, 1 kHz and 6 kHz (values below 0.03 s count as 0.03 s). */
+    void setDecay (float decay150, float decay1k, float decay6k) noexcept;
+    void setDecay (const TailDecays& d) noexcept { setDecay (d.at150, d.at1k, d.at6k); }
+
+    /** One sample in, one sample out. */
+    float processSample (float input) noexcept;
+
+    const DelaySet& delays() const noexcept { return set; }
+
+    /** The magnitude of line i's feedback path (shelves and gain; the in-line all-pass is
+        lossless) at a frequency: below 1 everywhere for a decaying network. */
+    double lineLoopGain (int line, double frequencyHz) const noexcept;
+
+private:
+    struct FirstOrder
+    {
+        float b0 = 1.0f, b1 = 0.0f, a1 = 0.0f;
+    };
+
+    struct TailAllpass
+    {
+        DelayLine line;
+        int delay = 1;
+        float coefficient = 0.5f;
+    };
+
+    double sampleRate = 48000.0;
+    DelaySet set;
+    std::vector<float> longMemory, shortMemory;
+    std::array<int, lineCount> longStart {}, longLength {}, longPosition {};
+    std::array<int, lineCount> shortStart {}, shortLength {}, shortPosition {};
+    std::array<float, lineCount> loopGain {};
+    std::array<FirstOrder, lineCount> lowShelf {}, highShelf {};
+    std::array<float, lineCount> lowX1 {}, lowY1 {}, highX1 {}, highY1 {};
+    std::array<float, lineCount> lineGain {};
+    std::array<TailAllpass, 4> diffusers {};
+};
+
+} // namespace sennwick::engine
