@@ -1,0 +1,112 @@
+#pragma once
+
+#include "engine/DelayLine.h"
+#include "engine/RampedBiquad.h"
+#include "engine/RampedOnePole.h"
+#include "engine/ReflectionList.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace sennwick::engine
+{
+
+/** Renders a ReflectionList: every reflection is a tap on a delay line of the input,
+    feeding one of six filter units (two shelves, an absorption low-pass and a short
+    diffusion); units 0..2 go to the left wet output, 3..5 to the right. A new list is
+    reached by a loudness-preserving crossfade in 32-sample segments.
+
+    prepare() allocates (message thread); everything else runs on the engine's audio
+    thread (or the probe's message thread) and allocates nothing. */
+class EarlyReflections
+{
+public:
+    /** One tap as it is rendered. A settled tap has fromDelay = toDelay and
+        fromGain = toGain = weightFrom. */
+    struct Tap
+    {
+        std::uint32_t key = 0;
+        int fromDelay = 1, toDelay = 1;
+        float fromGain = 0.0f, toGain = 0.0f;
+        float weightFrom = 0.0f, weightTo = 0.0f;
+        float stepFrom = 0.0f, stepTo = 0.0f;
+        float correlation = 1.0f;
+        std::uint8_t unit = 0, channel = 0;
+    };
+
+    static constexpr int segmentLength = 32;
+    static constexpr int coherenceTableSize = 4096;
+
+    EarlyReflections();
+
+    /** Sizes the input lines, unit buffers and diffusion lines for a rate, the longest tap
+        delay and the largest block process() will get, then resets. */
+    void prepare (double sampleRate, int maxTapDelay, int block);
+
+    /** The correlation by delay difference (4096 floats, shared and never written while in
+        use). Without one only equal delays count as correlated. */
+    void setCoherenceTable (const float* table) noexcept { coherence = table; }
+
+    /** Sets the interpolate flag of all 18 unit filter sections (rates above 96 kHz). */
+    void setHighRate (bool highRate) noexcept;
+
+    /** Silences the renderer and empties its taps. */
+    void reset() noexcept;
+
+    /** Takes a list at once, without a crossfade. */
+    void loadTaps (const ReflectionList& list) noexcept;
+
+    /** Moves taps and unit filters to a list over rampLength samples (a multiple of 32, at
+        least 32). Reflections that moved by at most 2 samples glide as one tap unless the
+        room or array changed. Must not be called while isCrossfading(). */
+    void updateFilters (const ReflectionList& list, int rampLength, bool roomOrArrayChanged) noexcept;
+
+    /** Adds n (at most the prepared block) samples of reflections into wetL and wetR.
+        inR is read only when channels is 2. */
+    void process (const float* inL, const float* inR, int channels, float* wetL, float* wetR, int n) noexcept;
+
+    bool isCrossfading() const noexcept { return crossfadeLength > 0; }
+    int crossfadeSamples() const noexcept { return crossfadeLength; }
+    int tapCount() const noexcept { return count; }
+    const Tap& tap (int i) const noexcept { return taps[std::size_t (i)]; }
+    int maxDelay() const noexcept { return maxTapDelay; }
+
+private:
+    struct Diffuser
+    {
+        DelayLine line;
+        int delay = 1;
+        float coefficient = 0.5f;
+    };
+
+    struct Unit
+    {
+        RampedBiquad lowShelf, highShelf;
+        RampedOnePole absorption;
+        std::array<Diffuser, 2> diffusers;
+    };
+
+    void readTap (int channel, int position, int samples, float gain, float slope, float* out) const noexcept;
+    void renderSettled (int w0, int offset, int samples) noexcept;
+    void designUnits (const ReflectionList& list, int rampLength) noexcept;
+    void crossfadeSegment() noexcept;
+    void compactTaps() noexcept;
+
+    double sampleRate = 48000.0;
+    int maxTapDelay = 1;
+    int block = 1;
+    int lineLength = 1;
+    int writeIndex = 0;
+    std::array<std::vector<float>, 2> inputLines;
+    std::array<std::vector<float>, ReflectionList::unitCount> unitBuffers;
+    std::array<Tap, ReflectionList::maxTaps> taps {};
+    std::array<Tap, ReflectionList::maxTaps> rebuild {};
+    int count = 0;
+    int crossfadeLength = 0;
+    int crossfadePhase = 0;
+    const float* coherence = nullptr;
+    std::array<Unit, ReflectionList::unitCount> units;
+};
+
+} // namespace sennwick::engine
