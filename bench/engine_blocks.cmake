@@ -1,0 +1,2 @@
+sennwick_add_bench(engine_blocks ${CMAKE_SOURCE_DIR}/bench/EngineBlocksBench.cpp)
+target_link_libraries(bench_engine_blocks PRIVATE sennwick_engine)
