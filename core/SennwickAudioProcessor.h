@@ -1,29 +1,122 @@
 #pragma once
+#include "core/AnalysisHistory.h"
+#include "core/MemberHost.h"
+#include "core/ParameterLayout.h"
+#include "core/SilenceSleep.h"
+#include "core/StageDocument.h"
+#include "engine/RoomEngine.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
 
 namespace sennwick
 {
-class SennwickAudioProcessor : public juce::AudioProcessor
+/** The audio processor of every build: one per track in a host, one per stem in the standalone
+    program. Owns the parameter tree, the stage document with its lock, the room engine and the
+    track's analysis ring; renders the track through the engine on the audio thread and sleeps
+    while the track is silent. */
+class SennwickAudioProcessor : public juce::AudioProcessor,
+                               public stage::MemberHost
 {
 public:
-    SennwickAudioProcessor()
-        : AudioProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)) {}
-    const juce::String getName() const override { return "Sennwick"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return new juce::GenericAudioProcessorEditor (*this); }
-    bool hasEditor() const override { return true; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
+    SennwickAudioProcessor();
+    ~SennwickAudioProcessor() override;
+
+    //==========================================================================================
+    const juce::String getName() const override;
+
+    /** Prepares the engine and the analysis ring and resets the counters and the sleep. */
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override;
+
+    /** Renders the block in place through the room engine. Audio thread: no lock, no
+        allocation, no system call. */
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+
+    /** The longest tail any room can ring out, in seconds. */
+    double getTailLengthSeconds() const override;
+
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int) override;
+    const juce::String getProgramName (int) override;
+    void changeProgramName (int, const juce::String&) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    /** The host's track name and colour. May come on a host thread; takes the document lock. */
+    void updateTrackProperties (const TrackProperties& properties) override;
+
+    /** One input bus, mono or stereo, and one stereo output bus. */
+    bool isBusesLayoutSupported (const BusesLayout& layout) const override;
+
+    //==========================================================================================
+    juce::AudioProcessorValueTreeState& parameters() override;
+    stage::StageDocument& document() override;
+    std::int32_t hostFormat() const override;
+    juce::String hostName() const override;
+    bool isStereoInput() const override;
+    std::recursive_mutex& documentLock() override;
+
+    //==========================================================================================
+    /** Applies a track name and colour, each when given: a name not typed by the user is
+        replaced by the host's (cut to 31 characters) and, unless the role was confirmed, the
+        role is guessed from the whole name; a colour is stored opaque. Takes the document
+        lock; any thread. */
+    void applyTrackProperties (const std::optional<juce::String>& name, const std::optional<juce::Colour>& colour);
+
+    /** The track's analysis ring and level follower, written by processBlock. Until the stage
+        member takes it over, the processor owns it. */
+    const AnalysisHistory& analysisHistory() const noexcept { return analysis; }
+
+    /** Whether the silence sleep is active. Audio-thread state; read it elsewhere only while
+        the audio thread is not rendering. */
+    bool isSleeping() const noexcept { return silence.isSleeping(); }
+
+    /** The text of the last failed state read; empty after a good one. */
+    juce::String stateStatus() const;
+
+    /** The engine's whole parameter block for plain parameter values in table order. Each
+        value is first limited to its row (a NaN takes the row's lower bound); percentages
+        become fractions, switches 0 or 1, choices nearest whole numbers. */
+    static engine::EngineParams engineParamsFrom (const std::array<float, params::kNumParameters>& plain) noexcept;
+
+private:
+
+    juce::AudioProcessorValueTreeState tree;
+    stage::StageDocument stageDocument;
+    // Recursive: the stage member may reach the document again from a path that already
+    // holds it (a scene recall that sets the name, say).
+    mutable std::recursive_mutex documentMutex;
+    juce::String lastStateStatus;
+    juce::String hostDescription;
+    engine::RoomEngine engine;
+    // Live plain values of the tree, one per row of kParameterSpecs, fetched once.
+    std::array<std::atomic<float>*, params::kNumParameters> rawValues {};
+    std::int64_t sampleCounter = 0;
+    double tailBound = 8.0;
+    SilenceSleep silence;
+    // Seam: the stage member (created last by the constructor, destroyed first by the
+    // destructor) takes over this ring and the level follower; processBlock then hands the
+    // block to the member's pushAnalysis instead.
+    AnalysisHistory analysis;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SennwickAudioProcessor)
 };
-}
+} // namespace sennwick
