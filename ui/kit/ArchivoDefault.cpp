@@ -1,0 +1,36 @@
+#include "ui/kit/ArchivoDefault.h"
+
+#include "ui/kit/EmbeddedResources.h"
+
+namespace sennwick::ui::art
+{
+std::atomic<ArchivoDefault*> ArchivoDefault::instance { nullptr };
+
+ArchivoDefault* ArchivoDefault::getInstance()
+{
+    if (auto* existing = instance.load())
+        return existing;
+    auto* made = new ArchivoDefault();
+    instance.store (made);
+    return made;
+}
+
+ArchivoDefault::ArchivoDefault()
+{
+    int size = 0;
+    if (const char* bytes = findEmbeddedResource ("Archivo-SKValue.ttf", size))
+        if (auto typeface = juce::Typeface::createSystemTypefaceFor (bytes, (size_t) size))
+            setDefaultSansSerifTypeface (typeface);
+    juce::LookAndFeel::setDefaultLookAndFeel (this);
+}
+
+ArchivoDefault::~ArchivoDefault()
+{
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    // Fonts resolved through this look-and-feel stay in JUCE's typeface cache; drop them so
+    // the default sans-serif name resolves to the system's typeface again.
+    juce::Typeface::clearTypefaceCache();
+    auto* self = this;
+    instance.compare_exchange_strong (self, nullptr);
+}
+} // namespace sennwick::ui::art
