@@ -1,13 +1,30 @@
 #pragma once
 
+#include "engine/CrossoverFilter.h"
+#include "engine/DelayLine.h"
+#include "engine/DelaySet.h"
+#include "engine/EarlyReflections.h"
 #include "engine/EngineParams.h"
+#include "engine/EngineReadout.h"
+#include "engine/FilterDesign.h"
+#include "engine/GainRamp.h"
+#include "engine/ImageSourceSearch.h"
+#include "engine/LateTail.h"
+#include "engine/PathComputation.h"
+#include "engine/RampedBiquad.h"
+#include "engine/RampedBiquadDouble.h"
+#include "engine/RampedOnePole.h"
+#include "engine/ReflectionList.h"
+#include "engine/RoomModel.h"
+#include "engine/Smoother.h"
+#include "engine/TailCalibration.h"
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 namespace sennwick::engine
 {
-
-struct EngineReadout;
 
 /** Renders one track into a simulated room for one plug-in instance.
 
@@ -56,10 +73,109 @@ public:
     /** The prepared sample rate (48000 before prepare()). */
     double currentSampleRate() const noexcept;
 
+    /** The tail's (same, cross) mixing gains that give the two outputs the array's coherence. */
+    static std::array<float, 2> arrayCoherenceGains (int array) noexcept;
+
 private:
+    // Control side (RoomEngine.cpp).
+    void updateControl() noexcept;
+    void applyRoomToTail() noexcept;
+    void setArray (int array, int rampSamples) noexcept;
+    double tailEnergyAt1k() const noexcept;
+    void computeLongestPaths (double& longestPathMetres, double& largestGapMs, double& largestDecay);
+
+    // Audio side (RoomEngineRender.cpp): one piece of at most one control block.
+    void render (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
+
+    // Path computation (PathComputation.cpp): places the source, designs the direct path, the
+    // reflections and the sends, and writes the readout. recompute is called by updateControl
+    // once per control block in which something moved; the others are its steps.
+    void recompute (bool roomChanged, bool arrayChanged) noexcept;
+    SourcePlacement placeSource (double x, double z, double width, double seat) const noexcept;
+    SourceAim aimDirections (const Point3& source, const Point3& listener, double x, double aim) const noexcept;
+    void collectReflections (const Point3& channelSource, const Point3& listener, int channel, const SourceAim& aim,
+                             double gainReference, ReflectionList* taps, std::array<UnitEnergy, 6>* energies,
+                             double& minDelay, bool collectReadout, int delayOffset) noexcept;
+    std::array<UnitShaping, 6> unitShaping (const std::array<UnitEnergy, 6>& energies, double airDbPerMetre) const noexcept;
+    std::array<BandEnergies, 2> unitBandEnergies (const std::array<UnitEnergy, 6>& energies,
+                                                  const std::array<UnitShaping, 6>& shaping) const noexcept;
+    std::array<double, 9> designPathFilters (double amplitude, double airDbPerMetre, double excessDistance,
+                                             double nearFieldRatio, double aimGain) const noexcept;
+    int extraPreDelaySamples (double z) const noexcept;
+
+    enum SmootherIndex
+    {
+        smoothX, smoothZ, smoothWidth, smoothAim, smoothAir, smoothErTrim, smoothTailTrim,
+        smoothOutput, smoothAmount, smoothSeat, smoothSize, smoothBright, smoothLevelLock,
+        smootherCount
+    };
+
+    /** The filters of one input channel's direct path, in processing order. */
+    struct DirectChain
+    {
+        RampedOnePole air;
+        RampedBiquad firstStage;
+        RampedBiquadDouble firstStageDouble;
+        RampedBiquad secondStage;
+    };
+
+    /** A tail shelf: fixed coefficients and its two transposed-direct-form states. */
+    struct TailShelf
+    {
+        BiquadCoeffs coeffs;
+        float s1 = 0.0f, s2 = 0.0f;
+    };
+
     double sampleRate = 48000.0;
     int controlBlock = 256;
+    bool highRate = false;
+    bool initialised = false;
+    int currentRoom = -1, currentArray = -1, currentEco = 0, currentMonitor = 0;
+    int monitorCountdown = 0, bypassHold = 0;
     int channelMode = 2;
+
+    std::array<Smoother, smootherCount> smoothers {};
+
+    GainRamp directGain[2][2] {}; // [input channel][output channel]
+    GainRamp erSend, tailSendLeft, tailSendRight;
+    GainRamp monitorDirect, monitorWet, monitorMono;
+    GainRamp coherenceSame, coherenceCross;
+    GainRamp bypassMix;
+
+    RoomModel model;
+    double tailLoadedSize = -1.0, tailLoadedBright = -9.0;
+    std::array<std::array<DelaySet, 2>, kRoomCount> delaySets {};
+    TailCalibration tailCalibration {};
+
+    std::array<DirectChain, 2> directChains {};
+
+    EarlyReflections early;
+    ReflectionList reflectionList {};
+    ImageSourceList imageSources {};
+
+    std::array<LateTail, 2> tails;
+    std::array<TailShelf, 2> tailShelves {};
+    float tailMatchGain = 1.0f;
+    int tailRoom = -1;
+
+    int crossfadeMode = 0; // 0 idle, 1 tail fading out, 2 new room's tail fading in
+    int crossfadeCount = 0, crossfadeOutLength = 0, crossfadeInLength = 0;
+
+    // Tail crossover: [0, 1] low pair, [2, 3] and [4, 5] the two high pairs.
+    std::array<CrossoverFilter, 6> crossovers {};
+
+    DelayLine preDelayLine;
+    int preDelayOld = 1, preDelayNew = 1, preDelayFadeCount = 0, preDelayFadeLength = 0;
+
+    bool erActive = false, tailActive = false;
+    std::int64_t erIdleCount = 0, tailIdleCount = 0, erHold = 0, tailHold = 0;
+
+    bool levelLockReferenceValid = false;
+    LevelLockReference levelLockReference {};
+    EngineReadout engineReadout {};
+
+    // Scratch buffers of one control block, sized in prepare.
+    std::vector<float> dryLeft, dryRight, directLeft, directRight, wetLeft, wetRight, erInLeft, erInRight;
 };
 
 /** 1.25 x the largest band decay of the six rooms at size 1.4 and brightness 1, in seconds:
