@@ -134,7 +134,7 @@ void LateTail::setDecay (float decay150, float decay1k, float decay6k) noexcept
         const double gHigh = -60.0 * L / (std::max (double (decay6k), 0.03) * fs);
 
         double low = gLow - gMid, high = gHigh - gMid, mid = gMid;
-        FirstOrder ls, hs;
+        struct { float b0, b1, a1; } ls {}, hs {};
 
         for (int pass = 0; pass < 5; ++pass)
         {
@@ -158,8 +158,12 @@ void LateTail::setDecay (float decay150, float decay1k, float decay6k) noexcept
             high = std::clamp (high + gHigh - mHigh, -40.0, 20.0);
         }
 
-        lowShelf[i] = ls;
-        highShelf[i] = hs;
+        lowB0[i] = ls.b0;
+        lowB1[i] = ls.b1;
+        lowA1[i] = ls.a1;
+        highB0[i] = hs.b0;
+        highB1[i] = hs.b1;
+        highA1[i] = hs.a1;
         lineGain[i] = float (std::pow (10.0, mid / 20.0));
     }
 }
@@ -168,9 +172,8 @@ double LateTail::lineLoopGain (int line, double frequencyHz) const noexcept
 {
     const auto i = std::size_t (std::clamp (line, 0, lineCount - 1));
     const double w = 2.0 * std::numbers::pi * frequencyHz / sampleRate;
-    const auto& ls = lowShelf[i];
-    const auto& hs = highShelf[i];
-    return std::sqrt (firstOrderPower (ls.b0, ls.b1, ls.a1, w) * firstOrderPower (hs.b0, hs.b1, hs.a1, w)) * double (lineGain[i]);
+    return std::sqrt (firstOrderPower (lowB0[i], lowB1[i], lowA1[i], w) * firstOrderPower (highB0[i], highB1[i], highA1[i], w))
+         * double (lineGain[i]);
 }
 
 float LateTail::processSample (float input) noexcept
@@ -187,11 +190,15 @@ float LateTail::processSample (float input) noexcept
         dl.writeIndex = w;
     }
 
-    std::array<float, lineCount> L, S;
+    // Read every line, mix, filter, then write back: each loop runs over the 16 lines
+    // with no dependence between them, so the compiler can vectorise the arithmetic.
+    std::array<float, lineCount> L, S, V, Z;
+    float* const longData = longMemory.data();
+    float* const shortData = shortMemory.data();
     for (std::size_t i = 0; i < std::size_t (lineCount); ++i)
     {
-        L[i] = longMemory[std::size_t (longStart[i] + longPosition[i])];
-        S[i] = shortMemory[std::size_t (shortStart[i] + shortPosition[i])];
+        L[i] = longData[longStart[i] + longPosition[i]];
+        S[i] = shortData[shortStart[i] + shortPosition[i]];
     }
 
     float output = 0.0f;
@@ -214,22 +221,25 @@ float LateTail::processSample (float input) noexcept
     for (std::size_t i = 0; i < std::size_t (lineCount); ++i)
     {
         const float v = in * kTailInputSigns[i] + 0.25f * F[i] + loopGain[i] * S[i];
-        const float u = S[i] - loopGain[i] * v;
+        const float u = S[i] - loopGain[i] * v; // the short line and its loop gain form a Schroeder all-pass
 
-        const float y = lowShelf[i].b0 * u + lowShelf[i].b1 * lowX1[i] - lowShelf[i].a1 * lowY1[i];
+        const float y = lowB0[i] * u + lowB1[i] * lowX1[i] - lowA1[i] * lowY1[i];
         lowX1[i] = u;
         lowY1[i] = y;
-        const float z = highShelf[i].b0 * y + highShelf[i].b1 * highX1[i] - highShelf[i].a1 * highY1[i];
+        const float z = highB0[i] * y + highB1[i] * highX1[i] - highA1[i] * highY1[i];
         highX1[i] = y;
         highY1[i] = z;
 
-        shortMemory[std::size_t (shortStart[i] + shortPosition[i])] = v;
-        longMemory[std::size_t (longStart[i] + longPosition[i])] = z * lineGain[i];
+        V[i] = v;
+        Z[i] = z * lineGain[i];
+    }
 
-        if (++shortPosition[i] == shortLength[i])
-            shortPosition[i] = 0;
-        if (++longPosition[i] == longLength[i])
-            longPosition[i] = 0;
+    for (std::size_t i = 0; i < std::size_t (lineCount); ++i)
+    {
+        shortData[shortStart[i] + shortPosition[i]] = V[i];
+        longData[longStart[i] + longPosition[i]] = Z[i];
+        shortPosition[i] = shortPosition[i] + 1 == shortLength[i] ? 0 : shortPosition[i] + 1;
+        longPosition[i] = longPosition[i] + 1 == longLength[i] ? 0 : longPosition[i] + 1;
     }
 
     return output;

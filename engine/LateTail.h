@@ -58,11 +58,6 @@ public:
     double lineLoopGain (int line, double frequencyHz) const noexcept;
 
 private:
-    struct FirstOrder
-    {
-        float b0 = 1.0f, b1 = 0.0f, a1 = 0.0f;
-    };
-
     struct TailAllpass
     {
         DelayLine line;
@@ -76,7 +71,8 @@ private:
     std::array<int, lineCount> longStart {}, longLength {}, longPosition {};
     std::array<int, lineCount> shortStart {}, shortLength {}, shortPosition {};
     std::array<float, lineCount> loopGain {};
-    std::array<FirstOrder, lineCount> lowShelf {}, highShelf {};
+    // Shelf coefficients and states by line, laid out so the per-line loop vectorises.
+    std::array<float, lineCount> lowB0 {}, lowB1 {}, lowA1 {}, highB0 {}, highB1 {}, highA1 {};
     std::array<float, lineCount> lowX1 {}, lowY1 {}, highX1 {}, highY1 {};
     std::array<float, lineCount> lineGain {};
     std::array<TailAllpass, 4> diffusers {};
