@@ -1,0 +1,213 @@
+// Cost of the room engine at 48 kHz, stereo, blocks of 256, measured against a plain
+// 16-line FDN in the same run (this machine's clock speed varies, so only the ratio is
+// comparable between runs).
+
+#include "bench/YardstickFdn.h"
+#include "engine/EngineProbe.h"
+#include "engine/RoomEngine.h"
+#include "engine/TailCalibration.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+using namespace sennwick;
+using Clock = std::chrono::steady_clock;
+
+namespace
+{
+constexpr double kRate = 48000.0;
+constexpr int kBlock = 256;
+double yardstickNsPerFrame = 0.0;
+
+struct Signal
+{
+    std::vector<float> l, r, outL, outR;
+    Signal() : l (kBlock), r (kBlock), outL (kBlock), outR (kBlock)
+    {
+        std::mt19937 rng (7);
+        std::normal_distribution<float> d (0.0f, 0.2f);
+        for (int i = 0; i < kBlock; ++i)
+        {
+            l[size_t (i)] = d (rng);
+            r[size_t (i)] = d (rng);
+        }
+    }
+};
+
+void reportPerFrame (benchmark::State& state, double seconds, std::int64_t frames)
+{
+    const double ns = seconds * 1e9 / double (frames);
+    state.counters["ns_per_frame"] = ns;
+    if (yardstickNsPerFrame > 0.0)
+        state.counters["x_yardstick"] = ns / yardstickNsPerFrame;
+}
+
+void BM_Yardstick (benchmark::State& state)
+{
+    bench::YardstickFdn fdn (kRate);
+    Signal s;
+    std::int64_t frames = 0;
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        const auto t0 = Clock::now();
+        fdn.process (s.l.data(), s.r.data(), s.outL.data(), s.outR.data(), kBlock);
+        seconds += std::chrono::duration<double> (Clock::now() - t0).count();
+        benchmark::DoNotOptimize (s.outL.data());
+        frames += kBlock;
+    }
+    yardstickNsPerFrame = seconds * 1e9 / double (frames);
+    reportPerFrame (state, seconds, frames);
+}
+
+enum class Setting { neutral, hallStatic, hallMoving, eco };
+
+void BM_Engine (benchmark::State& state, Setting setting)
+{
+    auto e = std::make_unique<engine::RoomEngine>();
+    e->prepare (kRate, kBlock);
+    auto& p = e->params;
+    if (setting == Setting::neutral)
+    {
+        p.x = 0.0f;
+        p.z = 0.0f;
+        p.width = 1.0f;
+        p.amount = 0.0f;
+    }
+    else
+    {
+        p.room = 5;
+        p.amount = 0.5f;
+        p.z = 0.4f;
+        p.x = -0.3f;
+        p.eco = setting == Setting::eco ? 1 : 0;
+    }
+
+    Signal s;
+    std::int64_t position = 0;
+    auto block = [&]
+    {
+        if (setting == Setting::hallMoving)
+        {
+            const double t = double (position) / kRate;
+            p.x = float (0.8 * std::sin (0.7 * t));
+            p.z = float (0.5 + 0.4 * std::sin (0.3 * t));
+        }
+        e->process (s.l.data(), s.r.data(), s.outL.data(), s.outR.data(), kBlock, position);
+        position += kBlock;
+    };
+
+    for (int i = 0; i < int (kRate) / kBlock; ++i) // one second to settle and fill the tail
+        block();
+
+    std::int64_t frames = 0;
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        const auto t0 = Clock::now();
+        block();
+        seconds += std::chrono::duration<double> (Clock::now() - t0).count();
+        benchmark::DoNotOptimize (s.outL.data());
+        frames += kBlock;
+    }
+    reportPerFrame (state, seconds, frames);
+}
+
+void BM_Probe (benchmark::State& state)
+{
+    auto probe = std::make_unique<engine::EngineProbe>();
+    engine::ProbeStage stage;
+    stage.room = 5;
+    engine::ProbeSource source;
+    float x = -1.0f;
+    for (auto _ : state)
+    {
+        source.x = x;
+        source.z = 0.5f * (x + 1.0f);
+        x = x >= 1.0f ? -1.0f : x + 0.01f;
+        benchmark::DoNotOptimize (engine::probePlacement (*probe, source, stage));
+    }
+}
+
+void BM_TailCalibration (benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize (engine::buildTailCalibration());
+}
+
+void BM_UpdateControl64DuringSizeChange (benchmark::State& state)
+{
+    constexpr int instances = 64;
+    std::vector<std::unique_ptr<engine::RoomEngine>> engines;
+    for (int i = 0; i < instances; ++i)
+    {
+        engines.push_back (std::make_unique<engine::RoomEngine>());
+        auto& p = engines.back()->params;
+        p.room = 5;
+        p.amount = 0.5f;
+        p.x = -1.0f + 2.0f * float (i) / float (instances - 1);
+        p.z = float (i % 8) / 8.0f;
+        engines.back()->prepare (kRate, kBlock);
+    }
+
+    Signal s;
+    std::int64_t position = 0;
+    auto renderRest = [&] (int from)
+    {
+        for (auto& e : engines)
+            e->process (s.l.data() + from, s.r.data() + from, s.outL.data(), s.outR.data(), kBlock - from, position + from);
+    };
+    for (int i = 0; i < 40; ++i, position += kBlock)
+        renderRest (0);
+
+    double worstAll = 0.0, worstOne = 0.0;
+    float size = 0.7f;
+    for (auto _ : state)
+    {
+        // Every instance's size moves at once (a stage-wide size change): each control
+        // update recomputes its paths. The first sample of the control block runs the update.
+        size = size >= 1.4f ? 0.7f : 1.4f;
+        for (auto& e : engines)
+            e->params.size = size;
+
+        double all = 0.0;
+        for (int block = 0; block < 8; ++block, position += kBlock)
+        {
+            double thisBlock = 0.0;
+            for (auto& e : engines)
+            {
+                const auto t0 = Clock::now();
+                e->process (s.l.data(), s.r.data(), s.outL.data(), s.outR.data(), 1, position);
+                const double us = std::chrono::duration<double, std::micro> (Clock::now() - t0).count();
+                worstOne = std::max (worstOne, us);
+                thisBlock += us;
+            }
+            all = std::max (all, thisBlock);
+            renderRest (1);
+        }
+        worstAll = std::max (worstAll, all);
+        state.SetIterationTime (all * 1e-6);
+    }
+    state.counters["worst_us_64"] = worstAll;
+    state.counters["worst_us_one"] = worstOne;
+    state.counters["block_budget_us"] = 1e6 * kBlock / kRate;
+}
+} // namespace
+
+BENCHMARK (BM_Yardstick)->MinTime (0.5);
+BENCHMARK_CAPTURE (BM_Engine, neutral_pass_through, Setting::neutral)->MinTime (0.5);
+BENCHMARK_CAPTURE (BM_Engine, concert_hall_static, Setting::hallStatic)->MinTime (0.5);
+BENCHMARK_CAPTURE (BM_Engine, concert_hall_moving, Setting::hallMoving)->MinTime (0.5);
+BENCHMARK_CAPTURE (BM_Engine, eco, Setting::eco)->MinTime (0.5);
+BENCHMARK (BM_Yardstick)->Name ("BM_Yardstick_again")->MinTime (0.5);
+BENCHMARK (BM_Probe)->Unit (benchmark::kMicrosecond)->MinTime (0.3);
+BENCHMARK (BM_TailCalibration)->Unit (benchmark::kMillisecond)->Iterations (1);
+BENCHMARK (BM_UpdateControl64DuringSizeChange)->Unit (benchmark::kMicrosecond)->UseManualTime()->Iterations (20);
+
+BENCHMARK_MAIN();
