@@ -39,6 +39,20 @@ TEST (EngineProbeTest, ProbesDoNotInfluenceEachOther)
     EXPECT_EQ (first.channels, 2);
 }
 
+TEST (EngineProbeTest, LevelLockIsZeroAtTheFrontCentreAndPositiveBehind)
+{
+    auto probe = std::make_unique<EngineProbe>();
+    const ProbeStage stage;
+    ProbeSource front;
+    EXPECT_EQ (probeLevelLockDb (*probe, front, stage), 0.0f);
+
+    ProbeSource back;
+    back.z = 1.0f;
+    const float correction = probeLevelLockDb (*probe, back, stage);
+    EXPECT_GT (correction, 0.0f);
+    EXPECT_LE (correction, 24.0f);
+}
+
 TEST (EngineProbeTest, MonoSourceHasOneChannelAndOnePan)
 {
     auto probe = std::make_unique<EngineProbe>();
@@ -73,6 +87,7 @@ TEST (EngineProbeTest, StageAndModelFollowTheEnginesOwnClamps)
     // The drawn model is the heard one: the probe engine's readout agrees with it.
     const auto ro = probePlacement (*probe, ProbeSource {}, wild);
     EXPECT_EQ (ro.room, model.roomIndex);
+    EXPECT_NEAR (ro.midDecaySeconds, (model.decaySeconds[2] + model.decaySeconds[3]) / 2.0, 1e-6);
 
     ProbeStage nanStage;
     nanStage.size = std::numeric_limits<float>::quiet_NaN();

@@ -276,6 +276,43 @@ TEST (RoomEngineTest, RunawayOutputSilencesTheBlockAndTheNextStartsAfresh)
     EXPECT_EQ (run (*e, loud, &loud, 0).l[10], 10000.0f);
 }
 
+TEST (RoomEngineTest, ZeroAmountOrBottomTrimShutsThatSendExactly)
+{
+    struct Case { const char* name; float amount, erTrim, tailTrim; bool erShut, tailShut; };
+    const Case cases[] = {
+        { "amount 0", 0.0f, 0.0f, 0.0f, true, true },
+        { "reflections at -30 dB", 0.5f, -30.0f, 0.0f, true, false },
+        { "tail at -30 dB", 0.5f, 0.0f, -30.0f, false, true },
+        { "trims below the range", 0.5f, -90.0f, -90.0f, true, true },
+    };
+    for (const auto& c : cases)
+    {
+        auto e = makeEngine();
+        e->params.amount = c.amount;
+        e->params.erTrim = c.erTrim;
+        e->params.tailTrim = c.tailTrim;
+        const auto in = noise (256, 7);
+        run (*e, in, &in, 0);
+        const auto& ro = e->readout();
+        EXPECT_EQ (ro.erLevelDb == -200.0, c.erShut) << c.name;
+        EXPECT_EQ (ro.tailSend0 == 0.0 && ro.tailSend1 == 0.0, c.tailShut) << c.name;
+        EXPECT_EQ (ro.tailLevelDb == -200.0, c.tailShut) << c.name;
+    }
+}
+
+TEST (RoomEngineTest, EcoHasNoTail)
+{
+    auto e = makeEngine();
+    e->params.eco = 1;
+    e->params.amount = 0.8f;
+    const auto in = noise (256, 8);
+    run (*e, in, &in, 0);
+    EXPECT_EQ (e->readout().tailLevelDb, -200.0);
+    EXPECT_EQ (e->readout().tailSend0, 0.0);
+    EXPECT_EQ (e->readout().tailSend1, 0.0);
+    EXPECT_GT (e->readout().erLevelDb, -60.0);
+}
+
 TEST (RoomEngineTest, SwitchingBetweenMonoAndStereoReinitialises)
 {
     auto e = makeEngine();
