@@ -1,5 +1,6 @@
 #include "ui/kit/ArchivoDefault.h"
 
+#include "ui/kit/ArtFonts.h"
 #include "ui/kit/EmbeddedResources.h"
 
 namespace sennwick::ui::art
@@ -18,7 +19,8 @@ ArchivoDefault* ArchivoDefault::getInstance()
 ArchivoDefault::ArchivoDefault()
 {
     int size = 0;
-    if (const char* bytes = findEmbeddedResource ("Archivo-SKValue.ttf", size))
+    const char* bytes = findEmbeddedResource ("Archivo-SKValue.ttf", size);
+    if (looksLikeFontFile (bytes, size))
         if (auto typeface = juce::Typeface::createSystemTypefaceFor (bytes, (size_t) size))
             setDefaultSansSerifTypeface (typeface);
     juce::LookAndFeel::setDefaultLookAndFeel (this);

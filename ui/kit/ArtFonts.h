@@ -5,6 +5,11 @@
 // The embedded typefaces, made once per file and kept in the art cache. Message thread only.
 namespace sennwick::ui::art
 {
+/** True when the bytes start like a TrueType or OpenType font with a plausible table
+    directory. JUCE's FreeType wrapper crashes on bytes it cannot open, so nothing else
+    reaches it. */
+bool looksLikeFontFile (const char* bytes, int size) noexcept;
+
 /** A new typeface from an embedded font file, or null when it is missing or unreadable. */
 juce::Typeface::Ptr loadEmbeddedTypeface (const juce::String& fileName);
 
