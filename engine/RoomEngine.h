@@ -77,6 +77,8 @@ public:
     static std::array<float, 2> arrayCoherenceGains (int array) noexcept;
 
 private:
+    friend struct RoomEngineTestAccess; // the path computation's tests read its lists and references
+
     // Control side (RoomEngine.cpp).
     void updateControl() noexcept;
     void applyRoomToTail() noexcept;
