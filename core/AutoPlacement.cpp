@@ -84,7 +84,7 @@ void StageMember::autoPlace()
             continue;
         if (! own.stageId().isNil() && ! r.stageId().isNil() && own.stageId() != r.stageId())
             continue;
-        if (r.hasFlag (MemberRecord::Flag::foreign) || (r.processId() == own.processId() && r.memberId() == own.memberId()))
+        if (! peers::takesPartInStage (r) || (r.processId() == own.processId() && r.memberId() == own.memberId()))
             continue;
 
         const auto isNewcomer = r.startTime() <= now && now - r.startTime() < newcomerMillis && atDefaults (r);

@@ -1,5 +1,6 @@
 #include "core/SennwickAudioProcessor.h"
 
+#include "core/PluginState.h"
 #include "core/TrackRoles.h"
 
 #include <cmath>
@@ -48,12 +49,13 @@ SennwickAudioProcessor::SennwickAudioProcessor()
     }
     tailBound = engine::maxRoomDecay();
     hostDescription = juce::PluginHostType().getHostDescription();
-    // Seam: the stage member is created here, last, given this processor as its MemberHost.
+    member = std::make_unique<stage::StageMember> (*this, wrapperType == wrapperType_Standalone);
 }
 
 SennwickAudioProcessor::~SennwickAudioProcessor()
 {
-    // Seam: the stage member is destroyed here, first, before everything it reaches.
+    // First: it stops its timer and leaves the hub before anything it reaches goes away.
+    member.reset();
 }
 
 const juce::String SennwickAudioProcessor::getName() const { return "Sennwick"; }
@@ -62,7 +64,7 @@ void SennwickAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockS
 {
     setLatencySamples (0);
     engine.prepare (sampleRate, maximumBlockSize);
-    analysis.prepare (sampleRate);
+    member->analysisHistory().prepare (sampleRate);
     sampleCounter = 0;
     silence.prepare (sampleRate);
 }
@@ -124,8 +126,7 @@ void SennwickAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
                 if (const auto samples = position->getTimeInSamples())
                     t = *samples;
 
-    // Seam: becomes the stage member's pushAnalysis once the member owns the ring.
-    analysis.push (left, stereo ? right : nullptr, n);
+    member->pushAnalysis (left, stereo ? right : nullptr, n);
 
     const int lastInput = SilenceSleep::lastNonZeroInput (left, stereo ? right : nullptr, n);
     if (! silence.shouldRender (lastInput))
@@ -167,25 +168,21 @@ void SennwickAudioProcessor::setCurrentProgram (int) {}
 const juce::String SennwickAudioProcessor::getProgramName (int) { return {}; }
 void SennwickAudioProcessor::changeProgramName (int, const juce::String&) {}
 
-// The full plug-in state (parameters kept in state, the document) comes with the state
-// format; until then only the parameter tree is saved and restored.
 void SennwickAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (auto xml = tree.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
+    stage::PluginState::write (destData, *this, member.get());
 }
 
 void SennwickAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    std::lock_guard lock (documentMutex);
-    lastStateStatus = {};
-    auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (tree.state.getType()))
     {
-        lastStateStatus = "The saved state could not be read.";
-        return;
+        std::lock_guard lock (documentMutex);
+        lastStateStatus = {};
     }
-    tree.replaceState (juce::ValueTree::fromXml (*xml));
+    // The reader takes the tree's lock and the document lock in turn, never both at once.
+    auto status = stage::PluginState::read (data, sizeInBytes, *this, member.get());
+    std::lock_guard lock (documentMutex);
+    lastStateStatus = std::move (status);
 }
 
 juce::String SennwickAudioProcessor::stateStatus() const
@@ -215,7 +212,7 @@ void SennwickAudioProcessor::applyTrackProperties (const std::optional<juce::Str
     }
     if (colour.has_value())
         stageDocument.colour = colour->getARGB() | 0xff000000u;
-    // Seam: the stage member publishes the change on its next tick.
+    // The stage member publishes the change on its next tick.
 }
 
 bool SennwickAudioProcessor::isBusesLayoutSupported (const BusesLayout& layout) const

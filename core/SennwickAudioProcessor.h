@@ -4,6 +4,7 @@
 #include "core/ParameterLayout.h"
 #include "core/SilenceSleep.h"
 #include "core/StageDocument.h"
+#include "core/StageMember.h"
 #include "engine/RoomEngine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -11,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -18,8 +20,8 @@ namespace sennwick
 {
 /** The audio processor of every build: one per track in a host, one per stem in the standalone
     program. Owns the parameter tree, the stage document with its lock, the room engine and the
-    track's analysis ring; renders the track through the engine on the audio thread and sleeps
-    while the track is silent. */
+    stage member that puts the instance on the shared stage; renders the track through the
+    engine on the audio thread and sleeps while the track is silent. */
 class SennwickAudioProcessor : public juce::AudioProcessor,
                                public stage::MemberHost
 {
@@ -81,9 +83,12 @@ public:
         lock; any thread. */
     void applyTrackProperties (const std::optional<juce::String>& name, const std::optional<juce::Colour>& colour);
 
-    /** The track's analysis ring and level follower, written by processBlock. Until the stage
-        member takes it over, the processor owns it. */
-    const AnalysisHistory& analysisHistory() const noexcept { return analysis; }
+    /** The track's analysis ring and level follower, held by the stage member and written by
+        processBlock. */
+    const AnalysisHistory& analysisHistory() const noexcept { return member->analysisHistory(); }
+
+    /** The instance's presence on the shared stage. */
+    stage::StageMember& stageMember() noexcept { return *member; }
 
     /** Whether the silence sleep is active. Audio-thread state; read it elsewhere only while
         the audio thread is not rendering. */
@@ -112,10 +117,9 @@ private:
     std::int64_t sampleCounter = 0;
     double tailBound = 8.0;
     SilenceSleep silence;
-    // Seam: the stage member (created last by the constructor, destroyed first by the
-    // destructor) takes over this ring and the level follower; processBlock then hands the
-    // block to the member's pushAnalysis instead.
-    AnalysisHistory analysis;
+    // Created last by the constructor and destroyed first by the destructor: it reaches
+    // everything above through the MemberHost interface.
+    std::unique_ptr<stage::StageMember> member;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SennwickAudioProcessor)
 };

@@ -344,11 +344,19 @@ void StageMember::noteStateRestored()
     restoreHoldUntil = clock.monotonicMillis() + restoreHoldMillis;
 }
 
-void StageMember::queueCommand (const peers::Command& command)
+bool StageMember::queueCommand (const peers::Command& command)
 {
     std::lock_guard<std::mutex> guard (lock);
-    if ((int) inbox.size() < maxWaitingCommands)
-        inbox.push_back (command);
+    if ((int) inbox.size() >= maxWaitingCommands)
+        return false;
+    inbox.push_back (command);
+    return true;
+}
+
+int StageMember::inboxRoom()
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return std::max (0, maxWaitingCommands - (int) inbox.size());
 }
 
 void StageMember::notePeerEvents (const PeerFindings& findings)
@@ -356,10 +364,10 @@ void StageMember::notePeerEvents (const PeerFindings& findings)
     seen = std::max<std::int32_t> (1, findings.membersSeen);
 
     std::lock_guard<std::mutex> guard (lock);
-    if (findings.cloneOf.has_value())
+    if (findings.cloneFound)
     {
         cloneFound = true;
-        cloneUuid = *findings.cloneOf;
+        cloneUuid = findings.cloneOf;
     }
     if (findings.stageToAdopt.has_value())
         stageToAdopt = findings.stageToAdopt;
@@ -367,7 +375,7 @@ void StageMember::notePeerEvents (const PeerFindings& findings)
     otherStage = findings.otherStage;
 }
 
-MemberRecord StageMember::readRecord() const
+MemberRecord StageMember::currentRecord() const
 {
     std::lock_guard<std::mutex> guard (lock);
     auto record = current;
@@ -379,7 +387,7 @@ MemberRecord StageMember::readRecord() const
 
 MemberRecord StageMember::copyRecord() const
 {
-    auto record = readRecord();
+    auto record = currentRecord();
     record.setHostProcessId (transport.hostProcessId());
     record.setHostProcessStartTime (transport.hostProcessStartTime());
     return record;
@@ -391,24 +399,20 @@ Uuid StageMember::uuid() const
     return current.uuid();
 }
 
-void StageMember::analyse (std::span<float, AnalysisHistory::frameSize> scratch,
-                           peers::FunctionRef<void (const float*, double, float*)> bandAnalysis)
+void StageMember::analyse (peers::BandSpectrum& spectrum)
 {
     std::array<float, MemberRecord::kNumBands> bands {};
     bool fresh = false;
+    const std::span<float, AnalysisHistory::frameSize> frame (spectrum.analysisBuffer(), AnalysisHistory::frameSize);
 
     for (int attempt = 0; attempt < 4; ++attempt)
     {
         const auto sequence = history.sequenceNumber();
         if ((sequence & 1u) != 0)
             continue;
-        if (! history.copyNewestFrame (scratch))
-        {
-            if (sequence == 0)
-                break; // no frame complete yet
-            continue;
-        }
-        if (history.sequenceNumber() != sequence)
+        if (sequence == 0)
+            break; // no frame complete yet
+        if (! history.copyNewestFrame (frame) || history.sequenceNumber() != sequence)
             continue;
 
         bool isNew = false;
@@ -420,7 +424,7 @@ void StageMember::analyse (std::span<float, AnalysisHistory::frameSize> scratch,
         }
         if (isNew)
         {
-            bandAnalysis (scratch.data(), history.analysisRate(), bands.data());
+            spectrum.compute (frame.data(), history.analysisRate(), bands.data());
             fresh = true;
         }
         break;

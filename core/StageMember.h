@@ -6,6 +6,7 @@
 #include "core/StageTransport.h"
 #include "core/Uuid.h"
 #include "core/peers/Command.h"
+#include "core/peers/HubMember.h"
 #include "core/peers/PeerTypes.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -20,16 +21,7 @@
 
 namespace sennwick::stage
 {
-/** What the hub saw of the stage around one member on one of its ticks. */
-struct PeerFindings
-{
-    std::int32_t membersSeen = 1;      ///< instances on the member's stage, this one included (at least 1)
-    std::optional<Uuid> cloneOf;       ///< set when an older record carries the uuid of the member's
-                                       ///< record the hub judged: that uuid
-    std::optional<Uuid> stageToAdopt;  ///< a stage for a member that has none
-    std::uint32_t peerRevision = 0;    ///< highest globals revision among the counted records
-    std::optional<Uuid> otherStage;    ///< a stage of other instances the member could move to
-};
+using PeerFindings = peers::PeerFindings;
 
 /** True when the plot id is the one automatic placement prefers. */
 bool isDefaultPlot (const juce::String& plotId);
@@ -51,7 +43,8 @@ struct PeerGlobalsEntry
     moves running glides on, closes idle edit gestures, publishes its record, keeps the
     stage-wide settings in agreement with its peers and, once, places itself on the stage. The
     process's peers hub carries its record and commands and tells it what it saw. */
-class StageMember : private juce::Timer
+class StageMember : public peers::HubMember,
+                    private juce::Timer
 {
 public:
     static constexpr int tickMillis = 33;
@@ -155,25 +148,31 @@ public:
     //==========================================================================
     // Hub worker thread (each takes the member's lock for what it touches).
 
-    /** Appends a drained command to the inbox; dropped when 128 are waiting. */
-    void queueCommand (const peers::Command& command);
+    /** Appends a drained command to the inbox; false (and dropped) when 128 are waiting. */
+    bool queueCommand (const peers::Command& command) override;
 
-    /** Stores the hub's findings of one tick. */
-    void notePeerEvents (const PeerFindings& findings);
+    /** How many more commands the inbox takes now. */
+    int inboxRoom() override;
+
+    /** Stores the hub's findings of one tick. A clone finding is kept with the uuid it was
+        judged on. */
+    void notePeerEvents (const PeerFindings& findings) override;
 
     /** The current record with the newest level and band levels written over it. */
-    MemberRecord readRecord() const;
+    MemberRecord readRecord() override { return currentRecord(); }
+
+    /** Analyses the newest complete frame of the ring, when it is new, with the hub's band
+        analysis, and stores the bands and the level. */
+    void analyse (peers::BandSpectrum& spectrum) override;
+
+    //==========================================================================
+    // Any thread (each takes the member's lock for what it touches).
 
     /** readRecord () with the host process id and start time filled in. */
     MemberRecord copyRecord() const;
 
     /** The uuid of the current record. */
     Uuid uuid() const;
-
-    /** Analyses the newest complete frame of the ring, when it is new, with the hub's band
-        analysis, and stores the bands and the level. scratch receives the frame. */
-    void analyse (std::span<float, AnalysisHistory::frameSize> scratch,
-                  peers::FunctionRef<void (const float* frame, double sampleRate, float* bands)> bandAnalysis);
 
     //==========================================================================
     // Any thread.
@@ -203,6 +202,8 @@ private:
     };
 
     void timerCallback() override { tick(); }
+
+    MemberRecord currentRecord() const;
 
     juce::RangedAudioParameter* parameterById (std::string_view id) const;
     float plainValue (std::string_view id) const;

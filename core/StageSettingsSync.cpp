@@ -10,14 +10,6 @@ namespace
 {
 constexpr std::array<std::string_view, MemberRecord::kNumStamped> stageWideIds { "room", "size", "bright", "amount", "seat", "array" };
 
-bool olderRecord (const MemberRecord& a, const MemberRecord& b)
-{
-    if (a.startTime() != b.startTime())
-        return a.startTime() < b.startTime();
-    if (a.processId() != b.processId())
-        return (std::int32_t) a.processId() < (std::int32_t) b.processId();
-    return a.memberId() < b.memberId();
-}
 } // namespace
 
 bool StageMember::isEligible (const MemberRecord& own, const MemberRecord& peer) const
@@ -27,7 +19,7 @@ bool StageMember::isEligible (const MemberRecord& own, const MemberRecord& peer)
         return false;
     if (! own.stageId().isNil() && ! peer.stageId().isNil() && own.stageId() != peer.stageId())
         return false;
-    if (peer.hasFlag (F::standalone) || peer.hasFlag (F::foreign))
+    if (peer.hasFlag (F::standalone) || ! peers::takesPartInStage (peer))
         return false;
     return ! (peer.processId() == own.processId() && peer.memberId() == own.memberId());
 }
@@ -140,7 +132,7 @@ bool StageMember::followSettledSplit (const MemberRecord& own, std::uint64_t now
         if (found == peerList.end() || found->followedRevision >= r.globalsRevision() || now - found->changedAt < followStableMillis)
             continue;
         if (best == nullptr || r.globalsRevision() > best->globalsRevision()
-            || (r.globalsRevision() == best->globalsRevision() && olderRecord (r, *best)))
+            || (r.globalsRevision() == best->globalsRevision() && peers::isOlder (r, *best)))
         {
             best = &r;
             bestEntry = &*found;
@@ -150,7 +142,7 @@ bool StageMember::followSettledSplit (const MemberRecord& own, std::uint64_t now
     if (best == nullptr)
         return false;
     const auto beatsOwn = best->globalsRevision() > own.globalsRevision()
-                          || (best->globalsRevision() == own.globalsRevision() && olderRecord (*best, own));
+                          || (best->globalsRevision() == own.globalsRevision() && peers::isOlder (*best, own));
     if (! beatsOwn)
         return false;
 

@@ -166,7 +166,9 @@ TEST_F (PluginStateTest, RoundTripKeepsEverythingButMonitor)
     {
         SCOPED_TRACE (spec.id);
         if (spec.keptInState != 0)
+        {
             EXPECT_FLOAT_EQ (other.plain (spec.id), proc.plain (spec.id));
+        }
     }
     EXPECT_EQ (other.plain ("monitor"), 0.0f);
     EXPECT_GE (other.gestures.of ("monitor").values, 1);
@@ -241,11 +243,11 @@ TEST_F (PluginStateTest, SavedStageSizeFollowsWhatTheMemberSaw)
     proc.doc.lastStageSize = 5;
     EXPECT_TRUE (savedText().contains ("lastStageSize=\"5\"")); // alone since created: passes it on
 
-    proc.member->notePeerEvents ({ .membersSeen = 3 });
+    proc.member->notePeerEvents (seenBy (3));
     proc.member->publish();
     EXPECT_TRUE (savedText().contains ("lastStageSize=\"3\""));
 
-    proc.member->notePeerEvents ({ .membersSeen = 1 });
+    proc.member->notePeerEvents (seenBy (1));
     proc.member->publish();
     EXPECT_FALSE (savedText().contains ("lastStageSize"));
 }

@@ -13,6 +13,14 @@
 
 namespace sennwick::stage::testing
 {
+/** Findings with only the count of members set. */
+inline PeerFindings seenBy (int membersSeen)
+{
+    PeerFindings f;
+    f.membersSeen = membersSeen;
+    return f;
+}
+
 class ManualClock final : public MemberClock
 {
 public:
