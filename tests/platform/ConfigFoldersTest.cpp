@@ -1,0 +1,79 @@
+#include "platform/ConfigFolders.h"
+#include "platform/Environment.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+using namespace sennwick::platform;
+
+namespace
+{
+/** Sets or clears one environment variable for the life of the object. */
+class ScopedVariable
+{
+public:
+    ScopedVariable (const char* variable, std::optional<std::string> value)
+        : name (variable), saved (environmentValue (variable))
+    {
+        apply (value);
+    }
+
+    ~ScopedVariable() { apply (saved); }
+
+private:
+    void apply (const std::optional<std::string>& value)
+    {
+        if (value)
+            ::setenv (name, value->c_str(), 1);
+        else
+            ::unsetenv (name);
+    }
+
+    const char* name;
+    std::optional<std::string> saved;
+};
+} // namespace
+
+TEST (Environment, EmptyIsSetButHasNoText)
+{
+    {
+        ScopedVariable v ("SENNWICK_TEST_VARIABLE", std::string());
+        EXPECT_EQ (environmentValue ("SENNWICK_TEST_VARIABLE"), std::optional<std::string> (""));
+        EXPECT_EQ (environmentText ("SENNWICK_TEST_VARIABLE"), "");
+    }
+    {
+        ScopedVariable v ("SENNWICK_TEST_VARIABLE", std::nullopt);
+        EXPECT_FALSE (environmentValue ("SENNWICK_TEST_VARIABLE").has_value());
+    }
+    ScopedVariable v ("SENNWICK_TEST_VARIABLE", std::string ("on"));
+    EXPECT_EQ (environmentText ("SENNWICK_TEST_VARIABLE"), "on");
+    EXPECT_FALSE (environmentValue (nullptr).has_value());
+}
+
+TEST (ConfigFolders, UserFolderFollowsXdgThenHome)
+{
+    struct Case
+    {
+        std::optional<std::string> xdg, home;
+        std::string expected;
+    };
+    const Case cases[] = {
+        { "/tmp/config", "/home/u", "/tmp/config" },
+        { "", "/home/u", "/home/u/.config" },
+        { std::nullopt, "/home/u/", "/home/u/.config" },
+        { "relative/config", "/home/u", "/home/u/.config" }, // only absolute paths count
+        { std::nullopt, std::nullopt, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        ScopedVariable xdg ("XDG_CONFIG_HOME", c.xdg);
+        ScopedVariable home ("HOME", c.home);
+        EXPECT_EQ (userConfigFolder(), c.expected) << c.xdg.value_or ("(unset)");
+    }
+
+    EXPECT_EQ (allUsersConfigFolder(), "/etc/xdg");
+}
