@@ -9,6 +9,41 @@
 namespace sennwick::engine
 {
 
+namespace
+{
+    // dst[i] += src[i] x gain. Runs of eight with unaliased pointers let the compiler
+    // vectorise the multiply-add at the default optimisation level.
+    void addScaled (const float* __restrict src, float* __restrict dst, int count, float gain) noexcept
+    {
+        int i = 0;
+        for (; i + 8 <= count; i += 8)
+        {
+            const float* s = src + i;
+            float* d = dst + i;
+            for (int k = 0; k < 8; ++k)
+                d[k] += s[k] * gain;
+        }
+        for (; i < count; ++i)
+            dst[i] += src[i] * gain;
+    }
+
+    // dst[i] += src[i] x (gain + i x slope).
+    void addRamped (const float* __restrict src, float* __restrict dst, int count, float gain, float slope) noexcept
+    {
+        int i = 0;
+        for (; i + 8 <= count; i += 8)
+        {
+            const float* s = src + i;
+            float* d = dst + i;
+            const float g = gain + float (i) * slope;
+            for (int k = 0; k < 8; ++k)
+                d[k] += s[k] * (g + float (k) * slope);
+        }
+        for (; i < count; ++i)
+            dst[i] += src[i] * (gain + float (i) * slope);
+    }
+} // namespace
+
 EarlyReflections::EarlyReflections()
 {
     // Sized to one sample until prepare() so that nothing can read outside a buffer.
@@ -286,11 +321,11 @@ void EarlyReflections::readTap (int channel, int position, int samples, float ga
     while (done < samples)
     {
         const int run = std::min (samples - done, lineLength - p);
-        const float* src = line + p;
-        float* dst = out + done;
         const float g0 = gain + float (done) * slope;
-        for (int i = 0; i < run; ++i)
-            dst[i] += src[i] * (g0 + float (i) * slope);
+        if (slope == 0.0f)
+            addScaled (line + p, out + done, run, g0);
+        else
+            addRamped (line + p, out + done, run, g0, slope);
         done += run;
         p = 0;
     }
@@ -359,15 +394,15 @@ void EarlyReflections::process (const float* inL, const float* inR, int channels
     if (offset < n)
         renderSettled (w0, offset, n - offset);
 
-    for (std::size_t u = 0; u < units.size(); ++u)
+    // Sample by sample across the six units: their recursions are independent, so the
+    // processor can overlap them instead of waiting on one unit's feedback at a time.
+    for (int i = 0; i < n; ++i)
     {
-        Unit& unit = units[u];
-        const float* buffer = unitBuffers[u].data();
-        float* wet = u < 3 ? wetL : wetR;
-
-        for (int i = 0; i < n; ++i)
+        float left = 0.0f, right = 0.0f;
+        for (std::size_t u = 0; u < units.size(); ++u)
         {
-            float x = unit.absorption.process (unit.highShelf.process (unit.lowShelf.process (buffer[i])));
+            Unit& unit = units[u];
+            float x = unit.absorption.process (unit.highShelf.process (unit.lowShelf.process (unitBuffers[u][std::size_t (i)])));
             for (auto& d : unit.diffusers)
             {
                 const float delayed = d.line.read (d.delay);
@@ -375,8 +410,10 @@ void EarlyReflections::process (const float* inL, const float* inR, int channels
                 x = delayed - d.coefficient * w;
                 d.line.push (w);
             }
-            wet[i] += x;
+            (u < 3 ? left : right) += x;
         }
+        wetL[i] += left;
+        wetR[i] += right;
     }
 }
 
