@@ -57,9 +57,12 @@ void BandSpectrum::fftRadix2() noexcept
             {
                 auto& a = work[static_cast<std::size_t> (start + k)];
                 auto& b = work[static_cast<std::size_t> (start + k + half)];
-                const auto t = twiddles[static_cast<std::size_t> (k * step)] * b;
-                b = a - t;
-                a = a + t;
+                const auto& w = twiddles[static_cast<std::size_t> (k * step)];
+                // Written out: std::complex's operator* checks for infinities on every product.
+                const double tr = w.real() * b.real() - w.imag() * b.imag();
+                const double ti = w.real() * b.imag() + w.imag() * b.real();
+                b = { a.real() - tr, a.imag() - ti };
+                a = { a.real() + tr, a.imag() + ti };
             }
     }
 }
@@ -71,11 +74,20 @@ void BandSpectrum::compute (const float* samples, double sampleRate, float* out)
     fftRadix2();
 
     const bool usableRate = std::isfinite (sampleRate) && sampleRate > 0.0;
+    if (usableRate && sampleRate != binsRate)
+    {
+        for (int band = 0; band < kBands; ++band)
+            bandBins (band, sampleRate, binLo[static_cast<std::size_t> (band)], binEnd[static_cast<std::size_t> (band)]);
+        binsRate = sampleRate;
+    }
     for (int band = 0; band < kBands; ++band)
     {
         int lo = 1, end = 2;
         if (usableRate)
-            bandBins (band, sampleRate, lo, end);
+        {
+            lo = binLo[static_cast<std::size_t> (band)];
+            end = binEnd[static_cast<std::size_t> (band)];
+        }
         double power = 0.0;
         for (int k = lo; k < end; ++k)
             power += std::norm (work[static_cast<std::size_t> (k)]);

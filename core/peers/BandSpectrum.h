@@ -33,5 +33,7 @@ private:
     std::array<std::complex<double>, kFrameSize> work {};
     std::array<std::complex<double>, kFrameSize / 2> twiddles {};
     std::array<float, kFrameSize> frame {};
+    double binsRate = 0.0; // the sample rate binLo and binEnd were computed for
+    std::array<int, kBands> binLo {}, binEnd {};
 };
 } // namespace sennwick::peers
