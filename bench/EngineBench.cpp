@@ -23,7 +23,6 @@ namespace
 {
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 256;
-double yardstickNsPerFrame = 0.0;
 
 struct Signal
 {
@@ -39,32 +38,6 @@ struct Signal
         }
     }
 };
-
-void reportPerFrame (benchmark::State& state, double seconds, std::int64_t frames)
-{
-    const double ns = seconds * 1e9 / double (frames);
-    state.counters["ns_per_frame"] = ns;
-    if (yardstickNsPerFrame > 0.0)
-        state.counters["x_yardstick"] = ns / yardstickNsPerFrame;
-}
-
-void BM_Yardstick (benchmark::State& state)
-{
-    bench::YardstickFdn fdn (kRate);
-    Signal s;
-    std::int64_t frames = 0;
-    double seconds = 0.0;
-    for (auto _ : state)
-    {
-        const auto t0 = Clock::now();
-        fdn.process (s.l.data(), s.r.data(), s.outL.data(), s.outR.data(), kBlock);
-        seconds += std::chrono::duration<double> (Clock::now() - t0).count();
-        benchmark::DoNotOptimize (s.outL.data());
-        frames += kBlock;
-    }
-    yardstickNsPerFrame = seconds * 1e9 / double (frames);
-    reportPerFrame (state, seconds, frames);
-}
 
 enum class Setting { neutral, hallStatic, hallMoving, eco };
 
@@ -106,17 +79,28 @@ void BM_Engine (benchmark::State& state, Setting setting)
     for (int i = 0; i < int (kRate) / kBlock; ++i) // one second to settle and fill the tail
         block();
 
+    // The yardstick runs interleaved with the engine, block by block, so both see the same
+    // clock speed and load.
+    bench::YardstickFdn fdn (kRate);
+    Signal y;
     std::int64_t frames = 0;
-    double seconds = 0.0;
+    double seconds = 0.0, yardstickSeconds = 0.0;
     for (auto _ : state)
     {
         const auto t0 = Clock::now();
         block();
-        seconds += std::chrono::duration<double> (Clock::now() - t0).count();
+        const auto t1 = Clock::now();
+        fdn.process (y.l.data(), y.r.data(), y.outL.data(), y.outR.data(), kBlock);
+        const auto t2 = Clock::now();
+        seconds += std::chrono::duration<double> (t1 - t0).count();
+        yardstickSeconds += std::chrono::duration<double> (t2 - t1).count();
         benchmark::DoNotOptimize (s.outL.data());
+        benchmark::DoNotOptimize (y.outL.data());
         frames += kBlock;
     }
-    reportPerFrame (state, seconds, frames);
+    state.counters["ns_per_frame"] = seconds * 1e9 / double (frames);
+    state.counters["yardstick_ns_per_frame"] = yardstickSeconds * 1e9 / double (frames);
+    state.counters["x_yardstick"] = seconds / yardstickSeconds;
 }
 
 void BM_Probe (benchmark::State& state)
@@ -200,12 +184,10 @@ void BM_UpdateControl64DuringSizeChange (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (BM_Yardstick)->MinTime (0.5);
 BENCHMARK_CAPTURE (BM_Engine, neutral_pass_through, Setting::neutral)->MinTime (0.5);
 BENCHMARK_CAPTURE (BM_Engine, concert_hall_static, Setting::hallStatic)->MinTime (0.5);
 BENCHMARK_CAPTURE (BM_Engine, concert_hall_moving, Setting::hallMoving)->MinTime (0.5);
 BENCHMARK_CAPTURE (BM_Engine, eco, Setting::eco)->MinTime (0.5);
-BENCHMARK (BM_Yardstick)->Name ("BM_Yardstick_again")->MinTime (0.5);
 BENCHMARK (BM_Probe)->Unit (benchmark::kMicrosecond)->MinTime (0.3);
 BENCHMARK (BM_TailCalibration)->Unit (benchmark::kMillisecond)->Iterations (1);
 BENCHMARK (BM_UpdateControl64DuringSizeChange)->Unit (benchmark::kMicrosecond)->UseManualTime()->Iterations (20);

@@ -26,6 +26,9 @@ struct GainRamp
         that is not settled in time never runs past it. */
     float next() noexcept
     {
+        if (step == 0.0f && output == linear)
+            return output;
+
         if (step != 0.0f)
         {
             linear += step;

@@ -166,11 +166,23 @@ void RoomEngine::render (const float* inL, const float* inR, float* outL, float*
     {
         float* const el = erInLeft.data();
         float* const er = erInRight.data();
-        for (int k = 0; k < n; ++k)
+        if (erSend.isSteady())
         {
-            const float g = erSend.next();
-            el[k] = g * dl[k];
-            er[k] = g * dr[k];
+            const float g = erSend.output;
+            for (int k = 0; k < n; ++k)
+            {
+                el[k] = g * dl[k];
+                er[k] = g * dr[k];
+            }
+        }
+        else
+        {
+            for (int k = 0; k < n; ++k)
+            {
+                const float g = erSend.next();
+                el[k] = g * dl[k];
+                er[k] = g * dr[k];
+            }
         }
         early.process (el, er, channelMode, wl, wr, n);
     }
@@ -274,6 +286,21 @@ void RoomEngine::render (const float* inL, const float* inR, float* outL, float*
     // 10. Monitor modes and the bypass blend.
     const bool blend = ! bypassMix.isSilent();
     const bool stereo = channelMode == 2;
+
+    if (! blend && monitorDirect.isSteady() && monitorWet.isSteady() && monitorMono.isSteady()
+        && monitorMono.output == 0.0f)
+    {
+        // Settled monitor gains: the same sums with constant gains.
+        const float d = monitorDirect.output;
+        const float w = monitorWet.output;
+        for (int k = 0; k < n; ++k)
+        {
+            outL[k] = d * xl[k] + w * wl[k];
+            outR[k] = w * wr[k] + d * xr[k];
+        }
+        bypassMix.jump();
+        return;
+    }
 
     for (int k = 0; k < n; ++k)
     {
