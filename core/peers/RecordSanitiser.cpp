@@ -1,5 +1,7 @@
 #include "core/peers/RecordSanitiser.h"
 
+#include "core/ParameterLayout.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -14,24 +16,27 @@ namespace
     constexpr float kLevelCeilingDb = 60.0f;
     constexpr std::int32_t kMostMembers = 768;
 
-    /** Ranges of the published parameters (the parameter table's min, max and default). */
+    /** What a published number may be: its parameter row's range, its default as the value a
+        non-finite number becomes, and whether it is whole (an index or a switch). */
     struct Range
     {
         float min, max, fallback;
         bool whole;
     };
-    constexpr Range kX { -1.0f, 1.0f, 0.0f, false }, kZ { 0.0f, 1.0f, 0.1f, false }, kWidth { 0.0f, 100.0f, 100.0f, false },
-                    kAim { 0.0f, 100.0f, 0.0f, false }, kTrim { -30.0f, 6.0f, 0.0f, false }, kAir { 0.0f, 200.0f, 100.0f, false },
+
+    constexpr Range rowRange (std::string_view id) noexcept
+    {
+        const auto& row = params::kParameterSpecs[(std::size_t) params::parameterIndex (id)];
+        return { row.min, row.max, row.defaultValue, row.kind != params::kFloatKind };
+    }
+
+    constexpr Range kX = rowRange ("x"), kZ = rowRange ("z"), kWidth = rowRange ("width"), kAim = rowRange ("aim"),
+                    kErTrim = rowRange ("erTrim"), kTailTrim = rowRange ("tailTrim"), kAir = rowRange ("air"),
                     kLevel { MemberRecord::kLevelFloorDb, kLevelCeilingDb, MemberRecord::kLevelFloorDb, false };
+    // In the record's order of the stage-wide block.
     constexpr Range kGlobals[MemberRecord::kNumGlobals] {
-        { 0.0f, 15.0f, 0.0f, true },      // room
-        { 70.0f, 140.0f, 100.0f, false }, // size
-        { -100.0f, 100.0f, 0.0f, false }, // bright
-        { 0.0f, 100.0f, 20.0f, false },   // amount
-        { 0.0f, 100.0f, 30.0f, false },   // seat
-        { 0.0f, 7.0f, 0.0f, true },       // array
-        { 0.0f, 1.0f, 0.0f, true },       // levelLock
-        { -24.0f, 12.0f, 0.0f, false },   // output
+        rowRange ("room"), rowRange ("size"), rowRange ("bright"), rowRange ("amount"),
+        rowRange ("seat"), rowRange ("array"), rowRange ("levelLock"), rowRange ("output"),
     };
 
     float clean (float v, const Range& r) noexcept
@@ -136,8 +141,8 @@ bool sanitiseRecord (MemberRecord& record) noexcept
         changed |= cleanAt (bytes, O::bandLevels + 4 * static_cast<std::size_t> (band), kLevel);
     for (int g = 0; g < MemberRecord::kNumGlobals; ++g)
         changed |= cleanAt (bytes, O::globals + 4 * static_cast<std::size_t> (g), kGlobals[g]);
-    changed |= cleanAt (bytes, O::erTrim, kTrim);
-    changed |= cleanAt (bytes, O::tailTrim, kTrim);
+    changed |= cleanAt (bytes, O::erTrim, kErTrim);
+    changed |= cleanAt (bytes, O::tailTrim, kTailTrim);
     changed |= cleanAt (bytes, O::air, kAir);
 
     changed |= cleanText (bytes + O::hostName, MemberRecord::kTextFieldWidth);
