@@ -313,6 +313,71 @@ TEST (RoomEngineTest, EcoHasNoTail)
     EXPECT_GT (e->readout().erLevelDb, -60.0);
 }
 
+TEST (RoomEngineTest, RoomChangeWithTheTailRunningFadesItOutThenRebuildsIt)
+{
+    // Tail only: reflections trimmed off, direct muted by "Room Only".
+    constexpr int block = 256;
+    auto e = makeEngine();
+    auto& p = e->params;
+    setNeutral (p);
+    p.amount = 1.0f;
+    p.erTrim = -30.0f;
+    p.monitor = 2;
+    const auto l = noise (block, 11), r = noise (block, 12);
+
+    std::int64_t pos = 0;
+    auto energyOf = [&] (int blocks)
+    {
+        double sum = 0.0;
+        for (int b = 0; b < blocks; ++b, pos += block)
+        {
+            const auto out = run (*e, l, &r, pos);
+            for (int i = 0; i < block; ++i)
+                sum += double (out.l[size_t (i)]) * out.l[size_t (i)] + double (out.r[size_t (i)]) * out.r[size_t (i)];
+        }
+        return sum;
+    };
+
+    const double before = energyOf (200);
+    ASSERT_GT (before, 0.0);
+
+    p.room = 3;
+    // The fade-out lasts 0.35 s (16800 samples); blocks 0 .. 65 after the change contain it.
+    const double fading = energyOf (66);
+    EXPECT_LT (fading, before);
+
+    // Right after the switch the old tail is gone and the new one starts from silence: its
+    // shortest line (over 1500 samples) has not come round yet in these four blocks.
+    const double afterSwitch = energyOf (4);
+    EXPECT_LT (afterSwitch, 1e-6 * before / 200.0);
+
+    const double rebuilt = energyOf (200);
+    EXPECT_GT (rebuilt, 0.1 * before);
+    EXPECT_EQ (e->readout().room, 3);
+}
+
+TEST (RoomEngineTest, RoomChangeLeavesTheDirectSoundUntouched)
+{
+    auto a = makeEngine();
+    auto b = makeEngine();
+    for (auto* e : { a.get(), b.get() })
+    {
+        setNeutral (e->params);
+        e->params.amount = 1.0f;
+        e->params.monitor = 3; // "Direct Only": the wet sum is multiplied by exactly 0
+    }
+    const auto l = noise (256, 13), r = noise (256, 14);
+    for (int block = 0; block < 400; ++block)
+    {
+        if (block == 50)
+            b->params.room = 4;
+        const auto outA = run (*a, l, &r, 256 * block);
+        const auto outB = run (*b, l, &r, 256 * block);
+        ASSERT_TRUE (bitIdentical (outA.l, outB.l)) << block;
+        ASSERT_TRUE (bitIdentical (outA.r, outB.r)) << block;
+    }
+}
+
 TEST (RoomEngineTest, SwitchingBetweenMonoAndStereoReinitialises)
 {
     auto e = makeEngine();
