@@ -112,42 +112,40 @@ void StageMember::followPeerGlobals()
 
 bool StageMember::followSettledSplit (const MemberRecord& own, std::uint64_t now)
 {
-    // Two peers whose outside changes ended within one tick of each other drop their 0x800 at
-    // once: nobody ever sees a single changing peer, and without this the stage stays split.
-    // Once nothing is changing any more, every member picks the same winner among the changes
-    // it has not followed (highest revision, then the oldest record) and only the losers adopt.
+    // Changes on two instances that end together leave the stage split for good: each sees
+    // the other still flagged for one more tick and adopts it (the two swap values), or both
+    // flags drop at once and nobody sees a single changing peer. Once the whole stage is
+    // quiet (no outside change or restore flagged, every revision standing for 250 ms) and
+    // still disagrees, every member picks the same winner, the highest revision and then the
+    // oldest record, and the others adopt it.
     using F = MemberRecord::Flag;
     if (own.hasFlag (F::globalsChangedOutside) || own.hasFlag (F::restored) || now < restoreHoldUntil.load())
         return false;
 
-    const MemberRecord* best = nullptr;
-    PeerGlobalsEntry* bestEntry = nullptr;
+    const MemberRecord* winner = &own;
     for (const auto& r : stageRecords)
     {
-        if (! isEligible (own, r) || r.hasFlag (F::restored) || r.globalsStamp() == own.globalsStamp())
+        if (! isEligible (own, r))
             continue;
-        const auto found = std::find_if (peerList.begin(), peerList.end(), [&r] (const PeerGlobalsEntry& e) {
+        if (r.hasFlag (F::globalsChangedOutside) || r.hasFlag (F::restored))
+            return false;
+        const auto entry = std::find_if (peerList.begin(), peerList.end(), [&r] (const PeerGlobalsEntry& e) {
             return e.processId == r.processId() && e.memberId == r.memberId();
         });
-        if (found == peerList.end() || found->followedRevision >= r.globalsRevision() || now - found->changedAt < followStableMillis)
-            continue;
-        if (best == nullptr || r.globalsRevision() > best->globalsRevision()
-            || (r.globalsRevision() == best->globalsRevision() && peers::isOlder (r, *best)))
-        {
-            best = &r;
-            bestEntry = &*found;
-        }
+        if (entry == peerList.end() || now - entry->changedAt < followStableMillis)
+            return false;
+        if (r.globalsRevision() > winner->globalsRevision()
+            || (r.globalsRevision() == winner->globalsRevision() && peers::isOlder (r, *winner)))
+            winner = &r;
     }
 
-    if (best == nullptr)
-        return false;
-    const auto beatsOwn = best->globalsRevision() > own.globalsRevision()
-                          || (best->globalsRevision() == own.globalsRevision() && peers::isOlder (*best, own));
-    if (! beatsOwn)
+    if (winner == &own || winner->globalsStamp() == own.globalsStamp())
         return false;
 
-    bestEntry->followedRevision = best->globalsRevision();
-    applyGlobals (*best);
+    for (auto& e : peerList)
+        if (e.processId == winner->processId() && e.memberId == winner->memberId())
+            e.followedRevision = winner->globalsRevision();
+    applyGlobals (*winner);
     return true;
 }
 
