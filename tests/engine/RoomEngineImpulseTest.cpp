@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <string>
 #include <vector>
 
 using namespace sennwick::engine;
@@ -110,5 +111,6 @@ TEST (RoomEngineImpulseTest, EveryRoomDecaysAsItsModelAndTheDirectSoundComesFirs
             wet[i] += outR[i + 1];
         const double measured = decayTime (octaveAt1k (wet, fs), fs);
         EXPECT_NEAR (measured, expected, 0.15 * expected) << "room " << room;
+        RecordProperty ("decay_room_" + std::to_string (room), std::to_string (measured) + " vs " + std::to_string (expected));
     }
 }
