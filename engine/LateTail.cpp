@@ -13,15 +13,47 @@ namespace sennwick::engine
 namespace
 {
     constexpr std::array<float, 16> kTailInputSigns { 1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1 };
-    constexpr std::array<float, 16> kTailOutputSigns { 1, 1, 1, 1, -1, -1, -1, -1, 1, 1, 1, 1, -1, -1, -1, -1 };
 
-    // |H(w)|^2 of a first-order section b0 + b1 z^-1 over 1 + a1 z^-1.
-    double firstOrderPower (double b0, double b1, double a1, double w) noexcept
+    // |H(w)|^2 of a first-order section b0 + b1 z^-1 over 1 + a1 z^-1, with c = cos w, s = sin w.
+    double firstOrderPower (double b0, double b1, double a1, double c, double s) noexcept
     {
-        const double c = std::cos (w), s = std::sin (w);
         const double num = (b0 + b1 * c) * (b0 + b1 * c) + (b1 * s) * (b1 * s);
         const double den = (1.0 + a1 * c) * (1.0 + a1 * c) + (a1 * s) * (a1 * s);
         return num / std::max (den, 1e-30);
+    }
+
+    // Unnormalised 16-point fast Walsh-Hadamard transform, butterflies (p, q) -> (p + q, p - q).
+    // The stages commute: spans 8 and 4 run on groups of four neighbours (vector-wide), spans
+    // 1 and 2 inside each group of four.
+    inline void hadamard16 (std::array<float, 16>& f) noexcept
+    {
+        for (std::size_t j = 0; j < 8; ++j)
+        {
+            const float p = f[j], q = f[j + 8];
+            f[j] = p + q;
+            f[j + 8] = p - q;
+        }
+        for (std::size_t b = 0; b < 16; b += 8)
+            for (std::size_t j = b; j < b + 4; ++j)
+            {
+                const float p = f[j], q = f[j + 4];
+                f[j] = p + q;
+                f[j + 4] = p - q;
+            }
+        for (std::size_t g = 0; g < 16; g += 4)
+        {
+            const float s0 = f[g] + f[g + 1], d0 = f[g] - f[g + 1];
+            const float s1 = f[g + 2] + f[g + 3], d1 = f[g + 2] - f[g + 3];
+            f[g] = s0 + s1;
+            f[g + 1] = d0 + d1;
+            f[g + 2] = s0 - s1;
+            f[g + 3] = d0 - d1;
+        }
+    }
+
+    double firstOrderPower (double b0, double b1, double a1, double w) noexcept
+    {
+        return firstOrderPower (b0, b1, a1, std::cos (w), std::sin (w));
     }
 } // namespace
 
@@ -45,7 +77,7 @@ LateTail::LateTail()
     shortMemory.assign (lineCount, 0.0f);
     for (int i = 0; i < lineCount; ++i)
     {
-        longStart[std::size_t (i)] = shortStart[std::size_t (i)] = i;
+        longBase[std::size_t (i)] = shortBase[std::size_t (i)] = i;
         longLength[std::size_t (i)] = shortLength[std::size_t (i)] = 1;
     }
     for (auto& d : diffusers)
@@ -55,8 +87,9 @@ LateTail::LateTail()
 void LateTail::setup (double newSampleRate, int sumLong, int sumShort, int maxDiffuser)
 {
     sampleRate = newSampleRate;
-    longMemory.assign (std::size_t (std::max (sumLong, 0) + 16), 0.0f);
-    shortMemory.assign (std::size_t (std::max (sumShort, 0) + 16), 0.0f);
+    // Each line is rounded up to a power of two, which is less than twice its length.
+    longMemory.assign (std::size_t (2 * std::max (sumLong, 0) + lineCount), 0.0f);
+    shortMemory.assign (std::size_t (2 * std::max (sumShort, 0) + lineCount), 0.0f);
     for (auto& d : diffusers)
         d.line.resize (std::max (maxDiffuser, 1) + 8);
     reset();
@@ -69,8 +102,8 @@ bool LateTail::setDelays (const DelaySet& newSet) noexcept
     {
         if (newSet.longLengths[std::size_t (i)] < 1 || newSet.shortLengths[std::size_t (i)] < 1)
             return false;
-        sumLong += newSet.longLengths[std::size_t (i)];
-        sumShort += newSet.shortLengths[std::size_t (i)];
+        sumLong += nextPowerOfTwo (newSet.longLengths[std::size_t (i)]);
+        sumShort += nextPowerOfTwo (newSet.shortLengths[std::size_t (i)]);
     }
 
     const bool diffusersFit = std::all_of (newSet.diffuserLengths.begin(), newSet.diffuserLengths.end(),
@@ -82,12 +115,14 @@ bool LateTail::setDelays (const DelaySet& newSet) noexcept
     int longAt = 0, shortAt = 0;
     for (std::size_t i = 0; i < std::size_t (lineCount); ++i)
     {
-        longStart[i] = longAt;
         longLength[i] = set.longLengths[i];
-        longAt += longLength[i];
-        shortStart[i] = shortAt;
+        longBase[i] = longAt;
+        longMask[i] = nextPowerOfTwo (longLength[i]) - 1;
+        longAt += longMask[i] + 1;
         shortLength[i] = set.shortLengths[i];
-        shortAt += shortLength[i];
+        shortBase[i] = shortAt;
+        shortMask[i] = nextPowerOfTwo (shortLength[i]) - 1;
+        shortAt += shortMask[i] + 1;
         loopGain[i] = (i % 2 == 0) ? set.loopCoefficient : -set.loopCoefficient;
     }
 
@@ -106,8 +141,7 @@ void LateTail::reset() noexcept
 {
     std::fill (longMemory.begin(), longMemory.end(), 0.0f);
     std::fill (shortMemory.begin(), shortMemory.end(), 0.0f);
-    longPosition = {};
-    shortPosition = {};
+    clock = 0;
     lowX1 = {};
     lowY1 = {};
     highX1 = {};
@@ -122,9 +156,15 @@ void LateTail::setDecay (float decay150, float decay1k, float decay6k) noexcept
     const double K = 2.0 * fs;
     const double omegaLow = K * std::tan (2.0 * std::numbers::pi * 200.0 / fs);
     const double omegaHigh = K * std::tan (2.0 * std::numbers::pi * 1250.0 / fs);
-    const double w1 = 2.0 * std::numbers::pi * 150.0 / fs;
-    const double w2 = 2.0 * std::numbers::pi * 1000.0 / fs;
-    const double w3 = 2.0 * std::numbers::pi * 6000.0 / fs;
+    // The three evaluation angles, 150 Hz, 1 kHz and 6 kHz, as cosine and sine (the fit
+    // runs on the audio thread whenever size or brightness move).
+    std::array<double, 3> cw {}, sw {};
+    for (std::size_t k = 0; k < 3; ++k)
+    {
+        const double w = 2.0 * std::numbers::pi * std::array { 150.0, 1000.0, 6000.0 }[k] / fs;
+        cw[k] = std::cos (w);
+        sw[k] = std::sin (w);
+    }
 
     for (std::size_t i = 0; i < std::size_t (lineCount); ++i)
     {
@@ -146,14 +186,15 @@ void LateTail::setDecay (float decay150, float decay1k, float decay6k) noexcept
             d = K / r + omegaHigh;
             hs = { float ((r * K + omegaHigh) / d), float ((omegaHigh - r * K) / d), float ((omegaHigh - K / r) / d) };
 
-            const auto M = [&] (double w)
+            const auto M = [&] (std::size_t k)
             {
-                return 10.0 * std::log10 (firstOrderPower (ls.b0, ls.b1, ls.a1, w) * firstOrderPower (hs.b0, hs.b1, hs.a1, w));
+                return 10.0 * std::log10 (firstOrderPower (ls.b0, ls.b1, ls.a1, cw[k], sw[k])
+                                          * firstOrderPower (hs.b0, hs.b1, hs.a1, cw[k], sw[k]));
             };
 
-            const double mLow = M (w1) + mid;
-            const double mHigh = M (w3) + mid;
-            mid = gMid - M (w2);
+            const double mLow = M (0) + mid;
+            const double mHigh = M (2) + mid;
+            mid = gMid - M (1);
             low = std::clamp (low + gLow - mLow, -40.0, 20.0);
             high = std::clamp (high + gHigh - mHigh, -40.0, 20.0);
         }
@@ -195,27 +236,31 @@ float LateTail::processSample (float input) noexcept
     std::array<float, lineCount> L, S, V, Z;
     float* const longData = longMemory.data();
     float* const shortData = shortMemory.data();
+    // Read and write positions of every line (vectorisable integer work), then the reads.
+    std::array<int, lineCount> longRead, longWrite, shortRead, shortWrite;
+    const int now = int (clock & 0x7fffffffu);
     for (std::size_t i = 0; i < std::size_t (lineCount); ++i)
     {
-        L[i] = longData[longStart[i] + longPosition[i]];
-        S[i] = shortData[shortStart[i] + shortPosition[i]];
+        longRead[i] = longBase[i] + ((now - longLength[i]) & longMask[i]);
+        longWrite[i] = longBase[i] + (now & longMask[i]);
+        shortRead[i] = shortBase[i] + ((now - shortLength[i]) & shortMask[i]);
+        shortWrite[i] = shortBase[i] + (now & shortMask[i]);
     }
+    ++clock;
 
-    float output = 0.0f;
     for (std::size_t i = 0; i < std::size_t (lineCount); ++i)
-        output += kTailOutputSigns[i] * L[i];
-    output *= 0.25f;
+    {
+        L[i] = longData[longRead[i]];
+        S[i] = shortData[shortRead[i]];
+    }
 
     // Unnormalised fast Walsh-Hadamard transform; x 0.25 makes it orthonormal.
     std::array<float, lineCount> F = L;
-    for (std::size_t span = 1; span < std::size_t (lineCount); span <<= 1)
-        for (std::size_t start = 0; start < std::size_t (lineCount); start += span << 1)
-            for (std::size_t j = start; j < start + span; ++j)
-            {
-                const float p = F[j], q = F[j + span];
-                F[j] = p + q;
-                F[j + span] = p - q;
-            }
+    hadamard16 (F);
+
+    // The output signs (+ for lines 0-3 and 8-11, - for 4-7 and 12-15) are row 4 of the
+    // Hadamard matrix, so the output sum is F[4].
+    const float output = 0.25f * F[4];
 
     const float in = 0.25f * a;
     for (std::size_t i = 0; i < std::size_t (lineCount); ++i)
@@ -236,10 +281,8 @@ float LateTail::processSample (float input) noexcept
 
     for (std::size_t i = 0; i < std::size_t (lineCount); ++i)
     {
-        shortData[shortStart[i] + shortPosition[i]] = V[i];
-        longData[longStart[i] + longPosition[i]] = Z[i];
-        shortPosition[i] = shortPosition[i] + 1 == shortLength[i] ? 0 : shortPosition[i] + 1;
-        longPosition[i] = longPosition[i] + 1 == longLength[i] ? 0 : longPosition[i] + 1;
+        shortData[shortWrite[i]] = V[i];
+        longData[longWrite[i]] = Z[i];
     }
 
     return output;

@@ -68,8 +68,11 @@ private:
     double sampleRate = 48000.0;
     DelaySet set;
     std::vector<float> longMemory, shortMemory;
-    std::array<int, lineCount> longStart {}, longLength {}, longPosition {};
-    std::array<int, lineCount> shortStart {}, shortLength {}, shortPosition {};
+    // Line i is a power-of-two ring at base in its memory; every ring is written at the
+    // shared clock and read length samples behind it, so no line keeps a position of its own.
+    std::array<int, lineCount> longBase {}, longMask {}, longLength {};
+    std::array<int, lineCount> shortBase {}, shortMask {}, shortLength {};
+    unsigned clock = 0;
     std::array<float, lineCount> loopGain {};
     // Shelf coefficients and states by line, laid out so the per-line loop vectorises.
     std::array<float, lineCount> lowB0 {}, lowB1 {}, lowA1 {}, highB0 {}, highB1 {}, highA1 {};
