@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <numbers>
 
 namespace sennwick::engine
@@ -68,15 +67,18 @@ void designAirLowpass (OnePoleCoeffs& out, double cutoff, double sampleRate, dou
 
 namespace
 {
+    // |N|^2 / |D|^2 at e^-jw, with cos 2w and sin 2w from one sine-cosine pair.
     template <typename Coeffs>
     double magnitudeOf (const Coeffs& c, double frequency, double sampleRate) noexcept
     {
         const double w = 2.0 * std::numbers::pi * frequency / sampleRate;
-        const std::complex<double> z1 = std::polar (1.0, -w);
-        const std::complex<double> z2 = std::polar (1.0, -2.0 * w);
-        const auto n = double (c.b0) + double (c.b1) * z1 + double (c.b2) * z2;
-        const auto d = 1.0 + double (c.a1) * z1 + double (c.a2) * z2;
-        return std::sqrt (std::norm (n) / std::max (std::norm (d), 1e-30));
+        const double c1 = std::cos (w), s1 = std::sin (w);
+        const double c2 = 2.0 * c1 * c1 - 1.0, s2 = 2.0 * s1 * c1;
+        const double nr = double (c.b0) + double (c.b1) * c1 + double (c.b2) * c2;
+        const double ni = double (c.b1) * s1 + double (c.b2) * s2;
+        const double dr = 1.0 + double (c.a1) * c1 + double (c.a2) * c2;
+        const double di = double (c.a1) * s1 + double (c.a2) * s2;
+        return std::sqrt ((nr * nr + ni * ni) / std::max (dr * dr + di * di, 1e-30));
     }
 } // namespace
 

@@ -178,11 +178,13 @@ void LateTail::setDecay (float decay150, float decay1k, float decay6k) noexcept
 
         for (int pass = 0; pass < 5; ++pass)
         {
-            double r = std::sqrt (std::pow (10.0, low / 20.0));
+            // r = sqrt (10^(dB / 20)) = e^(dB ln 10 / 40).
+            constexpr double dbToRoot = 2.302585092994046 / 40.0;
+            double r = std::exp (low * dbToRoot);
             double d = omegaLow / r + K;
             ls = { float ((r * omegaLow + K) / d), float ((r * omegaLow - K) / d), float ((omegaLow / r - K) / d) };
 
-            r = std::sqrt (std::pow (10.0, high / 20.0));
+            r = std::exp (high * dbToRoot);
             d = K / r + omegaHigh;
             hs = { float ((r * K + omegaHigh) / d), float ((omegaHigh - r * K) / d), float ((omegaHigh - K / r) / d) };
 

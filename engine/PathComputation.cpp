@@ -161,6 +161,15 @@ void RoomEngine::collectReflections (const Point3& channelSource, const Point3& 
         engineReadout.firstOrderCount = 0;
 
     const ArraySpec& array = arraySpecFor (currentArray);
+    struct MicTerms { double offset, cosAngle, sinAngle, pattern, norm; };
+    std::array<MicTerms, 2> mics {};
+    for (std::size_t j = 0; j < 2; ++j)
+    {
+        const MicSpec& mic = array.mics[j];
+        const double theta = mic.angle * std::numbers::pi / 180.0;
+        const double p = mic.pattern;
+        mics[j] = { mic.offset, std::cos (theta), std::sin (theta), p, 1.0 / std::sqrt (2.0 * ((1.0 - p) * (1.0 - p) / 3.0 + p * p)) };
+    }
 
     for (int i = 0; i < imageSources.count; ++i)
     {
@@ -173,15 +182,13 @@ void RoomEngine::collectReflections (const Point3& channelSource, const Point3& 
 
         for (int j = 0; j < 2; ++j)
         {
-            const MicSpec& mic = array.mics[std::size_t (j)];
+            const MicTerms& mic = mics[std::size_t (j)];
             const Point3 micPosition { listener.x + mic.offset, listener.y, listener.z };
             const Point3 delta = src.image - micPosition;
             const double r = std::max (delta.length(), 1e-9);
-            const double theta = mic.angle * std::numbers::pi / 180.0;
             const double p = mic.pattern;
-            const double response = (1.0 - p) * (std::cos (theta) * delta.y / r + std::sin (theta) * delta.x / r) + p;
-            const double norm = 1.0 / std::sqrt (2.0 * ((1.0 - p) * (1.0 - p) / 3.0 + p * p));
-            const double gain = norm * response * (gainReference / r) * m;
+            const double response = (1.0 - p) * (mic.cosAngle * delta.y / r + mic.sinAngle * delta.x / r) + p;
+            const double gain = mic.norm * response * (gainReference / r) * m;
 
             const int delay = int (std::max<std::int64_t> (1, nearestInteger ((r - directDistance) / speedOfSound * sampleRate))) + delayOffset;
             minDelay = std::min (minDelay, double (delay));
