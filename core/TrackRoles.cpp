@@ -83,7 +83,8 @@ std::string normalisedName (const juce::String& name)
 {
     std::string spaced (" ");
     spaced.reserve (name.getNumBytesAsUTF8() + 2);
-    for (auto p = name.toLowerCase().getCharPointer(); ! p.isEmpty();)
+    const auto lowered = name.toLowerCase();
+    for (auto p = lowered.getCharPointer(); ! p.isEmpty();)
     {
         const auto c = p.getAndAdvance();
         if (isLetterOrDigit (c) || c == '-')

@@ -103,7 +103,9 @@ TEST (PlotPresets, BuiltInRowsMatchTheirTables)
         const auto& slot = r.slot == 17 ? plot.others : plot.slots[r.slot];
         SCOPED_TRACE (plot.id + " " + juce::String ((int) r.slot));
         if (r.slot != 17)
+        {
             EXPECT_EQ (slot.roles[0], r.role);
+        }
         EXPECT_EQ (slot.x, r.x);
         EXPECT_EQ (slot.z, std::vector<float> { r.z });
         EXPECT_EQ (slot.width, r.width);

@@ -18,7 +18,9 @@ StageDocument readFrom (const juce::String& xml)
     auto e = parse (xml);
     EXPECT_NE (e, nullptr) << xml;
     if (e != nullptr)
+    {
         EXPECT_TRUE (d.readXml (*e, 1)) << xml;
+    }
     return d;
 }
 
