@@ -89,7 +89,10 @@ void StageMember::setParameter (juce::RangedAudioParameter& parameter, float nor
         return;
 
     if (isStageWideId (parameter.paramID))
+    {
+        std::lock_guard<std::mutex> guard (lock);
         settingsSetByMember = true;
+    }
 
     const auto value = juce::jlimit (0.0f, 1.0f, normalised);
 

@@ -182,6 +182,31 @@ TEST_F (PluginStateTest, RoundTripKeepsEverythingButMonitor)
     EXPECT_EQ (other.member->readRecord().flags() & MemberRecord::Flag::restored, 0u);
 }
 
+TEST_F (PluginStateTest, ATickDuringTheRestoreDoesNotSpreadRestoredValues)
+{
+    // A publish that runs while the tree is being replaced (a tick on another thread) sees the
+    // restore already noted, so the restored room is not announced as an outside change.
+    struct PublishOnChange final : juce::AudioProcessorListener
+    {
+        explicit PublishOnChange (StageMember& m) : member (m) {}
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { member.publish(); }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        StageMember& member;
+    } publisher (*proc.member);
+
+    clock.advance (5000);
+    proc.member->publish();
+    proc.addListener (&publisher);
+    const auto xml = withDeclaration ("<SENNWICK stateVersion=\"1\" documentVersion=\"1\"><PARAMETERS>"
+                                      "<PARAM id=\"room\" value=\"4\"/></PARAMETERS></SENNWICK>");
+    EXPECT_EQ (read (wrap (xml)), "");
+    proc.removeListener (&publisher);
+
+    EXPECT_EQ (proc.plain ("room"), 4.0f);
+    EXPECT_FALSE (proc.member->readRecord().hasFlag (MemberRecord::Flag::globalsChangedOutside));
+    EXPECT_TRUE (proc.member->readRecord().hasFlag (MemberRecord::Flag::restored));
+}
+
 TEST_F (PluginStateTest, LowerCaseRootAndChildrenAreAccepted)
 {
     const auto xml = withDeclaration ("<sennwick stateVersion=\"1\" documentVersion=\"1\"><parameters><PARAM id=\"x\" value=\"0.5\"/>"

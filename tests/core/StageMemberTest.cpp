@@ -484,6 +484,14 @@ TEST_F (StageFixture, FindingsOverSyntheticRecordsDriveTheMembers)
         return peers::computeFindings (p.member->copyRecord(), entries.data(), (int) entries.size(), [] { return Uuid::random(); });
     };
 
+    // A record left out of membership (0x200) is neither counted nor waited for, even when
+    // it is the oldest.
+    auto foreign = peerRecord (99, 1);
+    foreign.setFlags (Flag::always | Flag::foreign);
+    foreign.setStageId (Uuid::nil());
+    EXPECT_EQ (findingsFor (younger, { foreign }).membersSeen, 2);
+    EXPECT_TRUE (findingsFor (older, { foreign }).stageToAdopt.has_value());
+
     // Neither has a stage: the older creates one, the younger waits for it, then adopts it.
     const auto f1 = findingsFor (younger);
     EXPECT_FALSE (f1.stageToAdopt.has_value());
@@ -501,12 +509,6 @@ TEST_F (StageFixture, FindingsOverSyntheticRecordsDriveTheMembers)
     younger.member->notePeerEvents (reported);
     younger.member->tick();
     EXPECT_EQ (younger.doc.stageId, older.doc.stageId);
-
-    // A record left out of membership (0x200) is neither counted nor waited for.
-    auto foreign = peerRecord (99, 1);
-    foreign.setFlags (Flag::always | Flag::foreign);
-    foreign.setStageId (Uuid::nil());
-    EXPECT_EQ (findingsFor (younger, { foreign }).membersSeen, 2);
 
     // A copy of the older one's identity: only the younger re-identifies, once.
     {

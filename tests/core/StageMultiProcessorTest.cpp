@@ -126,6 +126,10 @@ TEST_F (StageMultiProcessorTest, ProcessorsMeetSyncCommandAndReidentifyOnOneStag
     ASSERT_TRUE (pumpUntil ([&] { return allOnOneStage (processors, 3); }, 5s));
     pumpFor (1s); // past the join sync and the placement
 
+    // The hub analyses what the audio thread rendered into each member's ring.
+    for (auto& p : processors)
+        EXPECT_GT (p->stageMember().readRecord().level(), -60.0f);
+
     // Host automation of "room" on one reaches the others within a second.
     auto& first = *processors[0];
     auto* room = first.parameters().getParameter ("room");
