@@ -100,6 +100,10 @@ std::vector<MaskingPair> StageModel::collisions (float threshold) const
         {
             if (! isAudible (sources[j]))
                 continue;
+            // The overlap is at most 1, so a pair standing too far apart can never reach the
+            // threshold: its spectra need not be compared.
+            if (threshold > 0.0f && proximityOf (sources[i], sources[j]) < threshold)
+                continue;
             const auto m = measureMasking (sources[i], sources[j]);
             // Written so that a score that is not a number is never listed (nor sorted).
             if (m.score >= threshold)

@@ -12,6 +12,19 @@ float finiteOr (float v, float fallback) noexcept
     return std::isfinite (v) ? v : fallback;
 }
 
+/** The role ids as shared strings, so a refresh copies them without allocating. */
+const juce::String& roleIdText (std::size_t row)
+{
+    static const auto texts = []
+    {
+        std::array<juce::String, kNumRoles> t;
+        for (std::size_t i = 0; i < t.size(); ++i)
+            t[i] = kRoles[i].id;
+        return t;
+    }();
+    return texts[row < texts.size() ? row : (std::size_t) kOtherRoleIndex];
+}
+
 constexpr std::array<std::string_view, MemberRecord::kNumGlobals> globalIds {
     "room", "size", "bright", "amount", "seat", "array", "levelLock", "output",
 };
@@ -27,8 +40,7 @@ Source sourceFromRecord (const MemberRecord& record, bool isOwn)
     s.processId = record.processId();
     s.isOwn = isOwn;
     s.name = record.trackName();
-    const auto roleRow = record.roleIndex();
-    s.role = kRoles[roleRow < kNumRoles ? roleRow : (std::size_t) kOtherRoleIndex].id;
+    s.role = roleIdText (record.roleIndex());
     s.groupName = record.groupName();
     s.roleConfirmed = record.hasFlag (Flag::roleConfirmed);
     s.colour = record.colour();

@@ -31,7 +31,9 @@ void StageModel::refresh()
     const auto own = member.copyRecord();
     snapshotProvider (snapshot);
 
-    sources.clear();
+    // The records that pass are ordered first and built into sources after, so the sort moves
+    // small keys rather than whole sources.
+    listed.clear();
     bool ownSeen = false;
     const auto ownStage = own.stageId();
 
@@ -47,27 +49,25 @@ void StageModel::refresh()
         if (! ownStage.isNil() && ! stage.isNil() && stage != ownStage)
             continue;
 
-        if (record.processId() == own.processId() && record.memberId() == own.memberId())
-        {
-            // The own record is newer than the hub's copy of it.
-            sources.push_back (sourceFromRecord (own, true));
-            ownSeen = true;
-        }
-        else
-        {
-            sources.push_back (sourceFromRecord (record, false));
-        }
+        // The own record is newer than the hub's copy of it.
+        const bool isOwn = record.processId() == own.processId() && record.memberId() == own.memberId();
+        ownSeen = ownSeen || isOwn;
+        listed.push_back ({ record.startTime(), record.memberId(), isOwn ? &own : &record, isOwn });
     }
 
     if (! ownSeen)
-        sources.push_back (sourceFromRecord (own, true));
+        listed.push_back ({ own.startTime(), own.memberId(), &own, true });
 
-    std::stable_sort (sources.begin(), sources.end(), [] (const Source& a, const Source& b)
+    std::stable_sort (listed.begin(), listed.end(), [] (const Listed& a, const Listed& b)
     {
         if (a.startTime != b.startTime)
             return a.startTime < b.startTime;
         return a.memberId < b.memberId;
     });
+
+    sources.clear();
+    for (const auto& l : listed)
+        sources.push_back (sourceFromRecord (*l.record, l.isOwn));
 }
 
 //==============================================================================

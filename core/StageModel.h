@@ -240,8 +240,16 @@ private:
     const float easingTime = 0.04f;
     bool dragActive = false;
 
-    // Reused by refresh so a display frame copies the snapshot without allocating.
+    // Reused by refresh so a display frame copies and orders the snapshot without allocating.
+    struct Listed
+    {
+        std::uint64_t startTime;
+        std::uint64_t memberId;
+        const MemberRecord* record;
+        bool isOwn;
+    };
     std::vector<peers::SnapshotEntry> snapshot;
+    std::vector<Listed> listed;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StageModel)
 };
