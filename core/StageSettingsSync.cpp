@@ -61,12 +61,14 @@ void StageMember::followPeerGlobals()
         if (! isEligible (own, r))
             continue;
 
-        const auto found = std::find_if (peerList.begin(), peerList.end(), [&r] (const PeerGlobalsEntry& e) {
-            return e.processId == r.processId() && e.memberId == r.memberId();
+        const auto processId = r.processId();
+        const auto memberId = r.memberId();
+        const auto found = std::find_if (peerList.begin(), peerList.end(), [processId, memberId] (const PeerGlobalsEntry& e) {
+            return e.processId == processId && e.memberId == memberId;
         });
         const auto known = found != peerList.end();
 
-        PeerGlobalsEntry entry { r.processId(), r.memberId(), r.globalsRevision(), r.globalsRevision(), now };
+        PeerGlobalsEntry entry { processId, memberId, r.globalsRevision(), r.globalsRevision(), now };
         if (known)
             entry = *found;
 
