@@ -1,4 +1,5 @@
 #include "ui/kit/SharedSettingsFile.h"
+#include "ui/kit/SharedInstance.h"
 
 #include "platform/ConfigFolders.h"
 
@@ -55,18 +56,7 @@ SharedSettingsFile::~SharedSettingsFile()
 
 std::shared_ptr<SharedSettingsFile> SharedSettingsFile::shared()
 {
-    // The spin lock guards only the weak reference and the making of the object.
-    static juce::SpinLock lock;
-    static std::weak_ptr<SharedSettingsFile> instance;
-
-    const juce::SpinLock::ScopedLockType held (lock);
-
-    if (auto alive = instance.lock())
-        return alive;
-
-    auto made = std::make_shared<SharedSettingsFile> (defaultLocations());
-    instance = made;
-    return made;
+    return tavik4::ui::sharedWhileHeld<SharedSettingsFile> ([] { return std::make_shared<SharedSettingsFile> (defaultLocations()); });
 }
 
 void SharedSettingsFile::open()

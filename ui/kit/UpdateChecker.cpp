@@ -1,4 +1,5 @@
 #include "ui/kit/UpdateChecker.h"
+#include "ui/kit/SharedInstance.h"
 
 #include "platform/Environment.h"
 #include "platform/ThreadPriority.h"
@@ -75,17 +76,7 @@ Checker::~Checker()
 
 std::shared_ptr<Checker> Checker::shared()
 {
-    static juce::SpinLock lock;
-    static std::weak_ptr<Checker> instance;
-
-    const juce::SpinLock::ScopedLockType held (lock);
-
-    if (auto alive = instance.lock())
-        return alive;
-
-    auto made = std::make_shared<Checker>();
-    instance = made;
-    return made;
+    return tavik4::ui::sharedWhileHeld<Checker> ([] { return std::make_shared<Checker>(); });
 }
 
 //==============================================================================
