@@ -8,6 +8,12 @@ peers::Command makeCommand (std::uint16_t type, std::int32_t argument, float val
     return peers::Command::make (type, argument, value);
 }
 
+float clampParameter (std::string_view id, float plain)
+{
+    const auto* spec = params::findParameterSpec (id);
+    return spec != nullptr ? params::clampToRow (*spec, plain) : plain;
+}
+
 float normaliseParameter (std::string_view id, float plain)
 {
     const auto* spec = params::findParameterSpec (id);

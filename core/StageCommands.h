@@ -29,6 +29,10 @@ inline constexpr std::int32_t mute = 4;
 /** A command with type, argument and value; every other byte zero. */
 peers::Command makeCommand (std::uint16_t type, std::int32_t argument, float value);
 
+/** The plain value limited to the parameter's range (a NaN gives the lower bound); unchanged
+    for an id the table does not hold. */
+float clampParameter (std::string_view id, float plain);
+
 /** The plain value as 0 .. 1 of the parameter's range; 0 for an id the table does not hold. */
 float normaliseParameter (std::string_view id, float plain);
 

@@ -1,6 +1,5 @@
 // The stage model's edits of single sources: undo and redo, moves, pointer drags with the level
 // hold, and the source rail's parameter gestures.
-#include "core/ParameterLayout.h"
 #include "core/StageModel.h"
 
 #include <algorithm>
@@ -11,11 +10,6 @@ namespace sennwick::stage
 {
 namespace
 {
-float clampToParameter (std::string_view id, float v)
-{
-    return params::clampToRow (*params::findParameterSpec (id), v);
-}
-
 /** An offset limited to lo .. hi, the lower bound first; one that is not finite is 0. */
 float clampOffset (float d, float lo, float hi)
 {
@@ -71,8 +65,8 @@ bool StageModel::moveSource (const Uuid& uuid, float x, float z)
     if (source == nullptr)
         return false;
 
-    x = clampToParameter ("x", x);
-    z = clampToParameter ("z", z);
+    x = clampParameter ("x", x);
+    z = clampParameter ("z", z);
 
     Edit edit;
     edit.name = "Move " + (source->name.isNotEmpty() ? source->name : juce::String ("source"));

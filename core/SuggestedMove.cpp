@@ -1,6 +1,5 @@
 // The search for a move that clears a masking pair, its wording and its application.
 #include "core/SuggestedMove.h"
-#include "core/ParameterLayout.h"
 #include "core/StageModel.h"
 #include "engine/RoomModel.h"
 
@@ -18,18 +17,13 @@ constexpr float longestStep = 0.45f;
 constexpr float keptMaskingShare = 0.6f; // the move must clear at least 40 % of the pair's masking
 constexpr float allowedExtraMasking = 0.05f;
 constexpr float tieTolerance = 0.000001f;
-
-float plainOf (std::string_view id, float v)
-{
-    return params::clampToRow (*params::findParameterSpec (id), v);
-}
 } // namespace
 
 juce::String suggestionText (const Source& mover, float x, float z, float maskingBefore, float maskingAfter)
 {
     engine::RoomModel room;
-    room.load ((std::uint32_t) std::lround (plainOf ("room", mover.globals[0])),
-               plainOf ("size", mover.globals[1]) * 0.01, plainOf ("bright", mover.globals[2]) * 0.01);
+    room.load ((std::uint32_t) std::lround (clampParameter ("room", mover.globals[0])),
+               clampParameter ("size", mover.globals[1]) * 0.01, clampParameter ("bright", mover.globals[2]) * 0.01);
 
     const double dxm = (double) (x - mover.x) * room.layout.halfWidth;
     const double dzm = room.depthCoordinate (z) - room.depthCoordinate (mover.z);
