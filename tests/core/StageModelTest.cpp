@@ -223,10 +223,34 @@ TEST_F (StageModelRefresh, NumbersThatAreNotFiniteTakeDefaults)
     for (auto g : s->globals)
         EXPECT_EQ (g, 0.0f);
 
-    // Nothing downstream meets a NaN: pairs, the search and its wording stay defined.
-    EXPECT_TRUE (m.collisions (0.0f).empty() || std::isfinite (m.collisions (0.0f).front().score));
-    const auto suggestion = m.suggestMove (uuidNumber (1), uuidNumber (2));
-    EXPECT_TRUE (! suggestion.present || (std::isfinite (suggestion.x) && std::isfinite (suggestion.z)));
+    // An audible source with damaged numbers: nothing downstream meets a NaN, so the pairs,
+    // their order, the search and its wording in the source's room stay defined.
+    auto damaged = peerRecord (3);
+    auto putIn = [&damaged] (std::size_t offset, float v) { std::memcpy (damaged.data() + offset, &v, 4); };
+    putIn (O::x, nan);
+    putIn (O::globals, nan); // room
+    putIn (O::globals + 4, inf); // size
+    for (int b = 0; b < MemberRecord::kNumBands; ++b)
+        putIn (O::bandLevels + 4 * (std::size_t) b, b % 3 == 0 ? nan : -20.0f);
+    addPeer (damaged);
+    auto quiet = peerRecord (2);
+    for (int b = 0; b < MemberRecord::kNumBands; ++b)
+        quiet.setBandLevel (b, -20.0f);
+    snapshot[1].record = quiet;
+    m.refresh();
+
+    const auto pairs = m.collisions (0.0f);
+    ASSERT_FALSE (pairs.empty());
+    for (const auto& p : pairs)
+    {
+        EXPECT_TRUE (std::isfinite (p.score));
+        EXPECT_GE (p.worstBand, 0);
+        EXPECT_LT (p.worstBand, 40);
+    }
+    const auto suggestion = m.suggestMove (uuidNumber (3), uuidNumber (2));
+    ASSERT_TRUE (suggestion.present);
+    EXPECT_TRUE (std::isfinite (suggestion.x) && std::isfinite (suggestion.z));
+    EXPECT_TRUE (suggestion.text.endsWith (" % less masking.")) << suggestion.text;
 }
 
 //==============================================================================
