@@ -383,8 +383,12 @@ TEST (StageCommands, Makers)
 
     const auto c = makeCommand (8, -5, 1.5f);
     for (std::size_t i = 0; i < peers::Command::kSize; ++i)
+    {
         if (i != 0 && i != 1 && (i < 44 || i >= 52))
+        {
             EXPECT_EQ (c.data()[i], 0) << i;
+        }
+    }
     EXPECT_EQ (c.type(), 8);
     EXPECT_EQ (c.argument(), -5);
     EXPECT_FLOAT_EQ (c.value(), 1.5f);

@@ -285,7 +285,9 @@ TEST_F (StageWideEdits, PlotPlacesEverySourceAndTrimsOnlyWhereTheSlotHasThem)
             EXPECT_EQ (decoded (edit.inverse[i]).target, uuidNumber (1));
         }
         if (step.id == "erTrim")
+        {
             EXPECT_NEAR (decoded (edit.inverse[i]).value, -1.0f, 1e-4f);
+        }
     }
     EXPECT_EQ (trimSteps, 2);
     const auto* v = m.findSource (uuidNumber (1));
