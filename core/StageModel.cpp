@@ -5,6 +5,7 @@
 #include "core/peers/PeerHub.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace sennwick::stage
 {
