@@ -49,6 +49,7 @@ SennwickAudioProcessor::SennwickAudioProcessor()
     }
     tailBound = engine::maxRoomDecay();
     hostDescription = juce::PluginHostType().getHostDescription();
+    processorLayoutsChanged();
     member = std::make_unique<stage::StageMember> (*this, wrapperType == wrapperType_Standalone);
 }
 
@@ -245,7 +246,12 @@ juce::String SennwickAudioProcessor::hostName() const { return hostDescription; 
 
 bool SennwickAudioProcessor::isStereoInput() const
 {
-    return getBusCount (true) > 0 && getChannelCountOfBus (true, 0) >= 2;
+    return stereoInput.load (std::memory_order_relaxed);
+}
+
+void SennwickAudioProcessor::processorLayoutsChanged()
+{
+    stereoInput.store (getBusCount (true) > 0 && getChannelCountOfBus (true, 0) >= 2, std::memory_order_relaxed);
 }
 
 std::recursive_mutex& SennwickAudioProcessor::documentLock() { return documentMutex; }

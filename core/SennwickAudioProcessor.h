@@ -68,6 +68,9 @@ public:
     /** One input bus, mono or stereo, and one stereo output bus. */
     bool isBusesLayoutSupported (const BusesLayout& layout) const override;
 
+    /** Notes the input's channel count whenever the host changed the layout. */
+    void processorLayoutsChanged() override;
+
     //==========================================================================================
     juce::AudioProcessorValueTreeState& parameters() override;
     stage::StageDocument& document() override;
@@ -116,6 +119,9 @@ private:
     std::array<std::atomic<float>*, params::kNumParameters> rawValues {};
     std::int64_t sampleCounter = 0;
     double tailBound = 8.0;
+    // The host changes the layout on its own thread while the member's timer asks whether
+    // the input is stereo, so the answer is kept here rather than read from the buses.
+    std::atomic<bool> stereoInput { true };
     SilenceSleep silence;
     // Created last by the constructor and destroyed first by the destructor: it reaches
     // everything above through the MemberHost interface.

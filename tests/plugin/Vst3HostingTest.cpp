@@ -3,29 +3,21 @@
 // from the plug-in) and audio through both input layouts.
 #include "core/ParameterLayout.h"
 
+#include "plugin/HostedSennwick.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
+#include <vector>
 
 using namespace sennwick::params;
+
+using sennwick::testing::loadSennwick;
 
 namespace
 {
 const juce::String minus = juce::String::charToString (0x2212);
-
-std::unique_ptr<juce::AudioPluginInstance> loadSennwick (double rate, int block)
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, SENNWICK_VST3_BUNDLE);
-    if (found.isEmpty())
-        return nullptr;
-    juce::String error;
-    auto instance = format.createInstanceFromDescription (*found[0], rate, block, error);
-    EXPECT_TRUE (error.isEmpty()) << error;
-    return instance;
-}
 
 /** The VST3 parameter id the plug-in's wrapper gives a parameter id: its string hash with the
     top bit cleared (the wrapper's default, compatible with hosts that reject negative ids). */
@@ -154,9 +146,25 @@ TEST_F (Vst3Hosting, ProcessesStereoAndMonoInput)
     EXPECT_GT (stereo.getMagnitude (0, 0, 512), 0.0f);
     EXPECT_GT (stereo.getMagnitude (1, 0, 512), 0.0f);
 
-    // Mono: the second buffer channel is not an input, so what it held changes nothing.
-    const auto a = render (juce::AudioChannelSet::mono(), 0.0f);
-    const auto b = render (juce::AudioChannelSet::mono(), 0.9f);
+    // Mono: the second buffer channel is not an input, so what it held changes nothing. A new
+    // instance places itself once on the stage, from the plug-in's own message thread, so a
+    // pair of renders between which the source moved is rendered again.
+    const auto values = [this]
+    {
+        std::vector<float> v;
+        for (auto* p : instance->getParameters())
+            v.push_back (p->getValue());
+        return v;
+    };
+    juce::AudioBuffer<float> a, b;
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        const auto before = values();
+        a = render (juce::AudioChannelSet::mono(), 0.0f);
+        b = render (juce::AudioChannelSet::mono(), 0.9f);
+        if (values() == before)
+            break;
+    }
     EXPECT_GT (a.getMagnitude (0, 0, 512), 0.0f);
     EXPECT_GT (a.getMagnitude (1, 0, 512), 0.0f);
     for (int ch = 0; ch < 2; ++ch)

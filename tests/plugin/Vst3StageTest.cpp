@@ -1,5 +1,7 @@
 // Several instances of the built Sennwick.vst3, hosted in one process through JUCE's VST3
 // hosting, meet on one stage: each saved state names the same stage and the size it saw.
+#include "plugin/HostedSennwick.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -8,21 +10,10 @@
 #include <string>
 #include <vector>
 
+using sennwick::testing::loadSennwick;
+
 namespace
 {
-std::unique_ptr<juce::AudioPluginInstance> loadSennwick()
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, SENNWICK_VST3_BUNDLE);
-    if (found.isEmpty())
-        return nullptr;
-    juce::String error;
-    auto instance = format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
-    EXPECT_TRUE (error.isEmpty()) << error;
-    return instance;
-}
-
 /** The "DOCUMENT" element of the plug-in's own state, dug out of the host's state block. */
 std::unique_ptr<juce::XmlElement> savedDocument (juce::AudioPluginInstance& instance)
 {
