@@ -1,6 +1,7 @@
 #include "core/peers/RecordSanitiser.h"
 
 #include "core/ParameterLayout.h"
+#include "core/TrackRoles.h"
 
 #include <cmath>
 #include <cstring>
@@ -11,7 +12,6 @@ using stage::MemberRecord;
 
 namespace
 {
-    constexpr int kRoleCount = 18;
     constexpr int kHostFormats = 5; // other, VST3, AU, AAX, standalone
     constexpr float kLevelCeilingDb = 60.0f;
     constexpr std::int32_t kMostMembers = 768;
@@ -115,9 +115,10 @@ bool sanitiseRecord (MemberRecord& record) noexcept
     auto* bytes = record.data();
     bool changed = false;
 
-    if (record.roleIndex() >= kRoleCount)
+    // An unknown role reads as no role, as the stage model reads one.
+    if (record.roleIndex() >= stage::kNumRoles)
     {
-        record.setRoleIndex (0);
+        record.setRoleIndex (stage::kOtherRoleIndex);
         changed = true;
     }
     if (record.hostFormat() < 0 || record.hostFormat() >= kHostFormats)

@@ -423,7 +423,7 @@ TEST_F (TableBusTest, SanitisedRecordsAreSafeToUse)
     EXPECT_EQ (s.z(), 1.0f);
     EXPECT_EQ (s.global (0), 15.0f);
     EXPECT_EQ (s.global (5), 0.0f);
-    EXPECT_EQ (s.roleIndex(), 0);
+    EXPECT_EQ (s.roleIndex(), sennwick::stage::kOtherRoleIndex);
     EXPECT_EQ (s.membersSeen(), 1);
     EXPECT_TRUE (std::isfinite (s.bandLevel (3)));
     EXPECT_EQ (s.trackName(), "A");
