@@ -62,7 +62,10 @@ void AnalysisHistory::push (const float* left, const float* right, int n) noexce
     const float previous = follower.load (std::memory_order_relaxed);
     const double tau = ms > previous ? 0.01 : 0.3;
     const double c = std::exp (-n / (tau * sampleRate.load (std::memory_order_relaxed)));
-    follower.store (previous + (float) (1.0 - c) * (ms - previous), std::memory_order_relaxed);
+    const float next = previous + (float) (1.0 - c) * (ms - previous);
+    // A block holding a NaN or an infinity would otherwise leave the level unreadable for
+    // good: the follower starts again from silence instead.
+    follower.store (std::isfinite (next) ? next : 0.0f, std::memory_order_relaxed);
 }
 
 bool AnalysisHistory::copyNewestFrame (std::span<float, frameSize> dest) const noexcept

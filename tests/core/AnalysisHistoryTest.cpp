@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -85,6 +86,21 @@ TEST (AnalysisHistory, LevelFollowerRisesFastAndFallsSlowly)
     for (int i = 0; i < 50; ++i)
         s.push (loud.data(), silent.data(), 480);
     EXPECT_NEAR (s.level(), 0.25, 1e-5);
+}
+
+TEST (AnalysisHistory, ANonFiniteBlockDoesNotStopTheLevel)
+{
+    AnalysisHistory h;
+    h.prepare (48000.0);
+    std::vector<float> loud (480, 1.0f), broken (480, 0.0f);
+    broken[7] = std::numeric_limits<float>::quiet_NaN();
+    broken[9] = std::numeric_limits<float>::infinity();
+
+    h.push (loud.data(), nullptr, 480);
+    h.push (broken.data(), nullptr, 480);
+    EXPECT_EQ (h.level(), 0.0f);
+    h.push (loud.data(), nullptr, 480);
+    EXPECT_NEAR (h.level(), 1.0 - std::exp (-1.0), 1e-5);
 }
 
 TEST (AnalysisHistory, ReaderNeverSeesATornFrame)
