@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 #include <numeric>
+#include <utility>
 
 namespace sennwick::engine
 {
@@ -132,6 +133,10 @@ bool LateTail::setDelays (const DelaySet& newSet) noexcept
         diffusers[k].coefficient = (k % 2 == 0) ? set.diffuserCoefficient : -set.diffuserCoefficient;
     }
 
+    segmentLimit = segmentCapacity;
+    for (std::size_t i = 0; i < std::size_t (lineCount); ++i)
+        segmentLimit = std::min ({ segmentLimit, longLength[i], shortLength[i] });
+
     // A new layout must not read the previous room's memory: it would sound as a burst.
     reset();
     return true;
@@ -219,7 +224,7 @@ double LateTail::lineLoopGain (int line, double frequencyHz) const noexcept
          * double (lineGain[i]);
 }
 
-float LateTail::processSample (float input) noexcept
+float LateTail::diffuse (float input) noexcept
 {
     float a = input;
     for (auto& stage : diffusers)
@@ -232,32 +237,25 @@ float LateTail::processSample (float input) noexcept
         a = y - stage.coefficient * v;
         dl.writeIndex = w;
     }
+    return a;
+}
 
-    // Read every line, mix, filter, then write back: each loop runs over the 16 lines
-    // with no dependence between them, so the compiler can vectorise the arithmetic.
-    std::array<float, lineCount> L, S, V, Z;
-    float* const longData = longMemory.data();
-    float* const shortData = shortMemory.data();
-    // Read and write positions of every line (vectorisable integer work), then the reads.
-    std::array<int, lineCount> longRead, longWrite, shortRead, shortWrite;
-    const int now = int (clock & 0x7fffffffu);
-    for (std::size_t i = 0; i < std::size_t (lineCount); ++i)
-    {
-        longRead[i] = longBase[i] + ((now - longLength[i]) & longMask[i]);
-        longWrite[i] = longBase[i] + (now & longMask[i]);
-        shortRead[i] = shortBase[i] + ((now - shortLength[i]) & shortMask[i]);
-        shortWrite[i] = shortBase[i] + (now & shortMask[i]);
-    }
-    ++clock;
+// Both loops must see mixAndFilter inlined: only then are F, S, V and Z known not to alias the
+// filter states, which the per-line loop needs to vectorise.
+#if defined(__GNUC__)
+    #define SENNWICK_TAIL_INLINE [[gnu::always_inline]] inline
+#elif defined(_MSC_VER)
+    #define SENNWICK_TAIL_INLINE __forceinline
+#else
+    #define SENNWICK_TAIL_INLINE inline
+#endif
 
-    for (std::size_t i = 0; i < std::size_t (lineCount); ++i)
-    {
-        L[i] = longData[longRead[i]];
-        S[i] = shortData[shortRead[i]];
-    }
-
+// One sample of the network: F holds the long lines' outputs on entry (it is mixed in place),
+// S the short lines'; V and Z receive what goes into the short and long lines. Each loop runs
+// over the 16 lines with no dependence between them, so it vectorises.
+SENNWICK_TAIL_INLINE float LateTail::mixAndFilter (float a, Lines& F, const Lines& S, Lines& V, Lines& Z) noexcept
+{
     // Unnormalised fast Walsh-Hadamard transform; x 0.25 makes it orthonormal.
-    std::array<float, lineCount> F = L;
     hadamard16 (F);
 
     // The output signs (+ for lines 0-3 and 8-11, - for 4-7 and 12-15) are row 4 of the
@@ -280,14 +278,125 @@ float LateTail::processSample (float input) noexcept
         V[i] = v;
         Z[i] = z * lineGain[i];
     }
+    return output;
+}
+
+float LateTail::processSample (float input) noexcept
+{
+    const float a = diffuse (input);
+
+    float* const longData = longMemory.data();
+    float* const shortData = shortMemory.data();
+    // Read and write positions of every line (vectorisable integer work).
+    std::array<int, lineCount> longRead, longWrite, shortRead, shortWrite;
+    const int now = int (clock & 0x7fffffffu);
+    for (std::size_t i = 0; i < std::size_t (lineCount); ++i)
+    {
+        longRead[i] = longBase[i] + ((now - longLength[i]) & longMask[i]);
+        longWrite[i] = longBase[i] + (now & longMask[i]);
+        shortRead[i] = shortBase[i] + ((now - shortLength[i]) & shortMask[i]);
+        shortWrite[i] = shortBase[i] + (now & shortMask[i]);
+    }
+    ++clock;
+
+    Lines F, S, V, Z;
+    for (std::size_t i = 0; i < std::size_t (lineCount); ++i)
+    {
+        F[i] = longData[longRead[i]];
+        S[i] = shortData[shortRead[i]];
+    }
+
+    const float output = mixAndFilter (a, F, S, V, Z);
 
     for (std::size_t i = 0; i < std::size_t (lineCount); ++i)
     {
         shortData[shortWrite[i]] = V[i];
         longData[longWrite[i]] = Z[i];
     }
-
     return output;
+}
+
+namespace
+{
+    // count samples of a power-of-two ring (base, mask) from position `from` into dst.
+    inline void readRing (const float* ring, int mask, int from, float* dst, int count) noexcept
+    {
+        from &= mask;
+        const int first = std::min (count, mask + 1 - from);
+        std::copy_n (ring + from, first, dst);
+        std::copy_n (ring, count - first, dst + first);
+    }
+
+    // Sample k of every line of a segment staged [line][sample], and back: spelt out so the
+    // sixteen accesses are fixed offsets from one address.
+    template <std::size_t... I>
+    inline void loadColumn (const float* column, std::array<float, 16>& to, std::index_sequence<I...>) noexcept
+    {
+        ((to[I] = column[I * 64]), ...);
+    }
+
+    template <std::size_t... I>
+    inline void storeColumn (const std::array<float, 16>& from, float* column, std::index_sequence<I...>) noexcept
+    {
+        ((column[I * 64] = from[I]), ...);
+    }
+
+    inline void writeRing (float* ring, int mask, int from, const float* src, int count) noexcept
+    {
+        from &= mask;
+        const int first = std::min (count, mask + 1 - from);
+        std::copy_n (src, first, ring + from);
+        std::copy_n (src + first, count - first, ring);
+    }
+} // namespace
+
+void LateTail::processBlock (const float* in, float* out, int n) noexcept
+{
+    if (segmentLimit < 8)
+    {
+        for (int k = 0; k < n; ++k)
+            out[k] = processSample (in[k]);
+        return;
+    }
+
+    float* const longData = longMemory.data();
+    float* const shortData = shortMemory.data();
+    constexpr auto stride = std::size_t (segmentCapacity);
+    static_assert (stride == 64, "loadColumn and storeColumn step by 64");
+    constexpr auto lines = std::make_index_sequence<std::size_t (lineCount)> {};
+
+    for (int done = 0; done < n;)
+    {
+        const int m = std::min (n - done, segmentLimit);
+        const int now = int (clock & 0x7fffffffu);
+
+        for (std::size_t i = 0; i < std::size_t (lineCount); ++i)
+        {
+            readRing (longData + longBase[i], longMask[i], now - longLength[i], longRun.data() + i * stride, m);
+            readRing (shortData + shortBase[i], shortMask[i], now - shortLength[i], shortRun.data() + i * stride, m);
+        }
+
+        for (int k = 0; k < m; ++k)
+        {
+            const auto at = std::size_t (k);
+            const float a = diffuse (in[done + k]);
+            Lines F, S, V, Z;
+            loadColumn (longRun.data() + at, F, lines);
+            loadColumn (shortRun.data() + at, S, lines);
+            out[done + k] = mixAndFilter (a, F, S, V, Z);
+            storeColumn (V, shortNext.data() + at, lines);
+            storeColumn (Z, longNext.data() + at, lines);
+        }
+
+        for (std::size_t i = 0; i < std::size_t (lineCount); ++i)
+        {
+            writeRing (shortData + shortBase[i], shortMask[i], now, shortNext.data() + i * stride, m);
+            writeRing (longData + longBase[i], longMask[i], now, longNext.data() + i * stride, m);
+        }
+
+        clock += unsigned (m);
+        done += m;
+    }
 }
 
 } // namespace sennwick::engine

@@ -51,6 +51,11 @@ public:
     /** One sample in, one sample out. */
     float processSample (float input) noexcept;
 
+    /** n samples in, n out; the same result as n calls of processSample. in and out may be
+        the same buffer. Lines are read and written in segments, so the rings are touched as
+        runs instead of one scattered sample per line per sample. */
+    void processBlock (const float* in, float* out, int n) noexcept;
+
     const DelaySet& delays() const noexcept { return set; }
 
     /** The magnitude of line i's feedback path (shelves and gain; the in-line all-pass is
@@ -58,6 +63,14 @@ public:
     double lineLoopGain (int line, double frequencyHz) const noexcept;
 
 private:
+    // Samples per segment of processBlock: every line's reads of one segment were written
+    // before it starts as long as the segment is no longer than the shortest line.
+    static constexpr int segmentCapacity = 64;
+
+    float diffuse (float input) noexcept;
+    using Lines = std::array<float, 16>;
+    float mixAndFilter (float a, Lines& F, const Lines& S, Lines& V, Lines& Z) noexcept;
+
     struct TailAllpass
     {
         DelayLine line;
@@ -79,6 +92,10 @@ private:
     std::array<float, lineCount> lowX1 {}, lowY1 {}, highX1 {}, highY1 {};
     std::array<float, lineCount> lineGain {};
     std::array<TailAllpass, 4> diffusers {};
+    int segmentLimit = 1; // the shortest long or short line, capped at segmentCapacity
+
+    // Segment staging, by line: [line][sample] (the reads), then what the segment writes.
+    alignas (64) std::array<float, lineCount * segmentCapacity> longRun {}, shortRun {}, shortNext {}, longNext {};
 };
 
 } // namespace sennwick::engine

@@ -97,7 +97,8 @@ void RoomEngine::prepare (double newSampleRate, int)
     early.setHighRate (highRate);
 
     // 11. Scratch buffers.
-    for (auto* b : { &dryLeft, &dryRight, &directLeft, &directRight, &wetLeft, &wetRight, &erInLeft, &erInRight })
+    for (auto* b : { &dryLeft, &dryRight, &directLeft, &directRight, &wetLeft, &wetRight, &erInLeft, &erInRight,
+                      &tailInput, &tailFade, &tailOut0, &tailOut1 })
         b->assign (size_t (controlBlock), 0.0f);
 
     // 12. Tail pre-delay line.

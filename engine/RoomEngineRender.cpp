@@ -191,77 +191,16 @@ void RoomEngine::render (const float* inL, const float* inR, float* outL, float*
         erSend.jump();
     }
 
-    // 9. Late tail.
+    // 9. Late tail: its input for the whole piece, then the two units a run at a time. A room
+    // switch inside the piece loads the new room between the samples before and after it.
     if (tailActive)
     {
-        constexpr double halfPi = std::numbers::pi / 2.0;
-
-        for (int k = 0; k < n; ++k)
+        const int switchAt = renderTailInput (dl, dr, n);
+        renderTailOutput (0, switchAt, wl, wr);
+        if (switchAt < n)
         {
-            const float sendL = tailSendLeft.next();
-            const float sendR = tailSendRight.next();
-            preDelayLine.push (sendL * dl[k] + sendR * dr[k]);
-
-            float x = 0.0f;
-            if (preDelayFadeLength == 0)
-            {
-                x = preDelayLine.read (preDelayNew);
-            }
-            else
-            {
-                const float f = float (preDelayFadeCount) / float (preDelayFadeLength);
-                x = (1.0f - f) * preDelayLine.read (preDelayOld) + f * preDelayLine.read (preDelayNew);
-                if (++preDelayFadeCount >= preDelayFadeLength)
-                {
-                    preDelayOld = preDelayNew;
-                    preDelayFadeCount = preDelayFadeLength = 0;
-                }
-            }
-
-            float gainIn = 1.0f, gainOut = 1.0f;
-            if (crossfadeMode == 1)
-            {
-                const int c = crossfadeCount;
-                gainIn = float (std::cos (std::min (double (c) / double (crossfadeInLength), 1.0) * halfPi));
-                gainOut = float (std::cos (double (c) * halfPi / double (crossfadeOutLength)));
-                crossfadeCount = c + 1;
-                if (crossfadeCount >= crossfadeOutLength)
-                {
-                    applyRoomToTail();
-                    crossfadeMode = 2;
-                    crossfadeCount = 0;
-                    gainIn = gainOut = 0.0f;
-                }
-            }
-            else if (crossfadeMode == 2)
-            {
-                const int c = crossfadeCount;
-                gainIn = float (std::sin (double (c) * halfPi / double (crossfadeInLength)));
-                crossfadeCount = c + 1;
-                if (crossfadeCount >= crossfadeInLength)
-                {
-                    crossfadeMode = 0;
-                    crossfadeCount = 0;
-                }
-            }
-
-            const float t = gainIn * x;
-            const float y0 = tails[0].processSample (t);
-            const float y1 = tails[1].processSample (t);
-            auto& s0 = tailShelves[0];
-            auto& s1 = tailShelves[1];
-            const float e0 = gainOut * shelf (y0, s0.coeffs, s0.s1, s0.s2);
-            const float e1 = gainOut * tailMatchGain * shelf (y1, s1.coeffs, s1.s1, s1.s2);
-
-            const float mid = (e0 + e1) * kMinus3dB;
-            const float low = crossovers[1].process (crossovers[0].process (mid));
-            const float h0 = crossovers[3].process (crossovers[2].process (e0));
-            const float h1 = crossovers[5].process (crossovers[4].process (e1));
-
-            const float same = coherenceSame.next();
-            const float cross = coherenceCross.next();
-            wl[k] += same * h0 + low + cross * h1;
-            wr[k] += cross * h0 + low + same * h1;
+            applyRoomToTail();
+            renderTailOutput (switchAt, n, wl, wr);
         }
     }
     else
@@ -334,6 +273,100 @@ void RoomEngine::render (const float* inL, const float* inR, float* outL, float*
     // 11.
     if (! blend)
         bypassMix.jump();
+}
+
+int RoomEngine::renderTailInput (const float* dl, const float* dr, int n) noexcept
+{
+    constexpr double halfPi = std::numbers::pi / 2.0;
+    float* const input = tailInput.data();
+    float* const fade = tailFade.data();
+    int switchAt = n;
+
+    for (int k = 0; k < n; ++k)
+    {
+        const float sendL = tailSendLeft.next();
+        const float sendR = tailSendRight.next();
+        preDelayLine.push (sendL * dl[k] + sendR * dr[k]);
+
+        float x = 0.0f;
+        if (preDelayFadeLength == 0)
+        {
+            x = preDelayLine.read (preDelayNew);
+        }
+        else
+        {
+            const float f = float (preDelayFadeCount) / float (preDelayFadeLength);
+            x = (1.0f - f) * preDelayLine.read (preDelayOld) + f * preDelayLine.read (preDelayNew);
+            if (++preDelayFadeCount >= preDelayFadeLength)
+            {
+                preDelayOld = preDelayNew;
+                preDelayFadeCount = preDelayFadeLength = 0;
+            }
+        }
+
+        float gainIn = 1.0f, gainOut = 1.0f;
+        if (crossfadeMode == 1)
+        {
+            const int c = crossfadeCount;
+            gainIn = float (std::cos (std::min (double (c) / double (crossfadeInLength), 1.0) * halfPi));
+            gainOut = float (std::cos (double (c) * halfPi / double (crossfadeOutLength)));
+            crossfadeCount = c + 1;
+            if (crossfadeCount >= crossfadeOutLength)
+            {
+                switchAt = k; // the new room's units take this sample
+                crossfadeMode = 2;
+                crossfadeCount = 0;
+                gainIn = gainOut = 0.0f;
+            }
+        }
+        else if (crossfadeMode == 2)
+        {
+            const int c = crossfadeCount;
+            gainIn = float (std::sin (double (c) * halfPi / double (crossfadeInLength)));
+            crossfadeCount = c + 1;
+            if (crossfadeCount >= crossfadeInLength)
+            {
+                crossfadeMode = 0;
+                crossfadeCount = 0;
+            }
+        }
+
+        input[k] = gainIn * x;
+        fade[k] = gainOut;
+    }
+    return switchAt;
+}
+
+void RoomEngine::renderTailOutput (int from, int to, float* wl, float* wr) noexcept
+{
+    const int n = to - from;
+    if (n <= 0)
+        return;
+
+    float* const y0 = tailOut0.data();
+    float* const y1 = tailOut1.data();
+    tails[0].processBlock (tailInput.data() + from, y0, n);
+    tails[1].processBlock (tailInput.data() + from, y1, n);
+    const float* const fade = tailFade.data() + from;
+
+    auto& s0 = tailShelves[0];
+    auto& s1 = tailShelves[1];
+    for (int k = 0; k < n; ++k)
+    {
+        const float gainOut = fade[k];
+        const float e0 = gainOut * shelf (y0[k], s0.coeffs, s0.s1, s0.s2);
+        const float e1 = gainOut * tailMatchGain * shelf (y1[k], s1.coeffs, s1.s1, s1.s2);
+
+        const float mid = (e0 + e1) * kMinus3dB;
+        const float low = crossovers[1].process (crossovers[0].process (mid));
+        const float h0 = crossovers[3].process (crossovers[2].process (e0));
+        const float h1 = crossovers[5].process (crossovers[4].process (e1));
+
+        const float same = coherenceSame.next();
+        const float cross = coherenceCross.next();
+        wl[from + k] += same * h0 + low + cross * h1;
+        wr[from + k] += cross * h0 + low + same * h1;
+    }
 }
 
 } // namespace sennwick::engine
