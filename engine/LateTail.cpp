@@ -327,18 +327,81 @@ namespace
         std::copy_n (ring, count - first, dst + first);
     }
 
+    constexpr std::size_t rowStride = 64;
+
     // Sample k of every line of a segment staged [line][sample], and back: spelt out so the
     // sixteen accesses are fixed offsets from one address.
     template <std::size_t... I>
     inline void loadColumn (const float* column, std::array<float, 16>& to, std::index_sequence<I...>) noexcept
     {
-        ((to[I] = column[I * 64]), ...);
+        ((to[I] = column[I * rowStride]), ...);
     }
 
     template <std::size_t... I>
     inline void storeColumn (const std::array<float, 16>& from, float* column, std::index_sequence<I...>) noexcept
     {
-        ((column[I * 64] = from[I]), ...);
+        ((column[I * rowStride] = from[I]), ...);
+    }
+
+    // The row loops below run in whole runs of eight (m is rounded up; a segment's rows hold
+    // rowStride samples, the ones past m are stale and unused) so that they vectorise at the
+    // default optimisation level, which vectorises only loops of a known count.
+
+    // Butterflies of hadamard16 over whole rows of a segment ([line][sample], rowStride apart),
+    // in the same order, so every sample sees exactly the same sums.
+    void hadamardRows (float* f, int m) noexcept
+    {
+        // Spans 8 and 4 on rows j, j + 4, j + 8, j + 12.
+        for (std::size_t j = 0; j < 4; ++j)
+        {
+            float* __restrict r0 = f + j * rowStride;
+            float* __restrict r1 = f + (j + 4) * rowStride;
+            float* __restrict r2 = f + (j + 8) * rowStride;
+            float* __restrict r3 = f + (j + 12) * rowStride;
+            for (int k0 = 0; k0 < m; k0 += 8)
+                for (int k = k0; k < k0 + 8; ++k)
+                {
+                    const float a = r0[k] + r2[k], c = r0[k] - r2[k];
+                    const float b = r1[k] + r3[k], d = r1[k] - r3[k];
+                    r0[k] = a + b;
+                    r1[k] = a - b;
+                    r2[k] = c + d;
+                    r3[k] = c - d;
+                }
+        }
+        // Spans 1 and 2 inside each group of four rows.
+        for (std::size_t g = 0; g < 16; g += 4)
+        {
+            float* __restrict r0 = f + g * rowStride;
+            float* __restrict r1 = f + (g + 1) * rowStride;
+            float* __restrict r2 = f + (g + 2) * rowStride;
+            float* __restrict r3 = f + (g + 3) * rowStride;
+            for (int k0 = 0; k0 < m; k0 += 8)
+                for (int k = k0; k < k0 + 8; ++k)
+                {
+                    const float s0 = r0[k] + r1[k], d0 = r0[k] - r1[k];
+                    const float s1 = r2[k] + r3[k], d1 = r2[k] - r3[k];
+                    r0[k] = s0 + s1;
+                    r1[k] = d0 + d1;
+                    r2[k] = s0 - s1;
+                    r3[k] = d0 - d1;
+                }
+        }
+    }
+
+    // One line's input v and all-pass output u over a row (as in mixAndFilter): v goes to
+    // toShort, u replaces the short line's output in shortOut.
+    void mixRow (const float* __restrict drive, const float* __restrict mixed, float* __restrict shortOut,
+                 float* __restrict toShort, float sign, float loop, int m) noexcept
+    {
+        for (int k0 = 0; k0 < m; k0 += 8)
+            for (int k = k0; k < k0 + 8; ++k)
+            {
+                const float s = shortOut[k];
+                const float v = drive[k] * sign + 0.25f * mixed[k] + loop * s;
+                toShort[k] = v;
+                shortOut[k] = s - loop * v;
+            }
     }
 
     inline void writeRing (float* ring, int mask, int from, const float* src, int count) noexcept
@@ -349,6 +412,23 @@ namespace
         std::copy_n (src + first, count - first, ring);
     }
 } // namespace
+
+void LateTail::filterColumn (const float* u, float* toLong) noexcept
+{
+    Lines U, Z;
+    loadColumn (u, U, std::make_index_sequence<std::size_t (lineCount)> {});
+    for (std::size_t i = 0; i < std::size_t (lineCount); ++i)
+    {
+        const float y = lowB0[i] * U[i] + lowB1[i] * lowX1[i] - lowA1[i] * lowY1[i];
+        lowX1[i] = U[i];
+        lowY1[i] = y;
+        const float z = highB0[i] * y + highB1[i] * highX1[i] - highA1[i] * highY1[i];
+        highX1[i] = y;
+        highY1[i] = z;
+        Z[i] = z * lineGain[i];
+    }
+    storeColumn (Z, toLong, std::make_index_sequence<std::size_t (lineCount)> {});
+}
 
 void LateTail::processBlock (const float* in, float* out, int n) noexcept
 {
@@ -362,8 +442,7 @@ void LateTail::processBlock (const float* in, float* out, int n) noexcept
     float* const longData = longMemory.data();
     float* const shortData = shortMemory.data();
     constexpr auto stride = std::size_t (segmentCapacity);
-    static_assert (stride == 64, "loadColumn and storeColumn step by 64");
-    constexpr auto lines = std::make_index_sequence<std::size_t (lineCount)> {};
+    static_assert (stride == rowStride);
 
     for (int done = 0; done < n;)
     {
@@ -376,17 +455,25 @@ void LateTail::processBlock (const float* in, float* out, int n) noexcept
             readRing (shortData + shortBase[i], shortMask[i], now - shortLength[i], shortRun.data() + i * stride, m);
         }
 
+        // The diffusers run in order; the lines' input is a quarter of their output.
         for (int k = 0; k < m; ++k)
-        {
-            const auto at = std::size_t (k);
-            const float a = diffuse (in[done + k]);
-            Lines F, S, V, Z;
-            loadColumn (longRun.data() + at, F, lines);
-            loadColumn (shortRun.data() + at, S, lines);
-            out[done + k] = mixAndFilter (a, F, S, V, Z);
-            storeColumn (V, shortNext.data() + at, lines);
-            storeColumn (Z, longNext.data() + at, lines);
-        }
+            drive[std::size_t (k)] = 0.25f * diffuse (in[done + k]);
+
+        // The mix over whole rows, one line a row: the Hadamard transform, the output (row 4,
+        // see mixAndFilter), each line's input and all-pass; then the shelves, a sample of all
+        // sixteen lines at a time.
+        float* const F = longRun.data();
+        const int rows = (m + 7) & ~7;
+        hadamardRows (F, rows);
+        for (int k = 0; k < m; ++k)
+            out[done + k] = 0.25f * F[4 * stride + std::size_t (k)];
+
+        for (std::size_t i = 0; i < std::size_t (lineCount); ++i)
+            mixRow (drive.data(), F + i * stride, shortRun.data() + i * stride, shortNext.data() + i * stride,
+                    kTailInputSigns[i], loopGain[i], rows);
+
+        for (int k = 0; k < m; ++k)
+            filterColumn (shortRun.data() + std::size_t (k), longNext.data() + std::size_t (k));
 
         for (std::size_t i = 0; i < std::size_t (lineCount); ++i)
         {

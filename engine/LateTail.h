@@ -70,6 +70,7 @@ private:
     float diffuse (float input) noexcept;
     using Lines = std::array<float, 16>;
     float mixAndFilter (float a, Lines& F, const Lines& S, Lines& V, Lines& Z) noexcept;
+    void filterColumn (const float* u, float* toLong) noexcept;
 
     struct TailAllpass
     {
@@ -96,6 +97,7 @@ private:
 
     // Segment staging, by line: [line][sample] (the reads), then what the segment writes.
     alignas (64) std::array<float, lineCount * segmentCapacity> longRun {}, shortRun {}, shortNext {}, longNext {};
+    alignas (64) std::array<float, segmentCapacity> drive {};
 };
 
 } // namespace sennwick::engine
