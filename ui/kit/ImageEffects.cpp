@@ -231,6 +231,9 @@ void boxBlur (juce::Image& image, int radius)
         return;
     juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
     const int width = image.getWidth(), height = image.getHeight(), channels = data.pixelStride;
+    // Any radius from the longest side on gives the same whole-line windows; capping it keeps
+    // the window arithmetic below from overflowing.
+    radius = juce::jmin (radius, juce::jmax (width, height));
     std::vector<int> scratch ((size_t) juce::jmax (width, height) * (size_t) channels);
 
     // One pass over a line of n pixels; pixelAt (i) gives the line's i-th pixel.

@@ -215,4 +215,13 @@ TEST (ImageEffects, BoxBlurOfAFivePixelRow)
     auto same = row.createCopy();
     boxBlur (same, 0);
     EXPECT_EQ (bytesAt (same, 0, 0), bytesAt (row, 0, 0));
+
+    // A radius past the line's length is a window over the whole line, however large it is.
+    auto wide = filled (5, 1, juce::Colours::transparentBlack);
+    setBytes (wide, 2, 0, { 255, 255, 255, 255 });
+    auto huge = wide.createCopy();
+    boxBlur (wide, 5);
+    boxBlur (huge, std::numeric_limits<int>::max());
+    for (int x = 0; x < 5; ++x)
+        EXPECT_EQ (bytesAt (huge, x, 0), bytesAt (wide, x, 0)) << "pixel " << x;
 }
