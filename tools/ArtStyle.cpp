@@ -51,6 +51,15 @@ void drawLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle<flo
     // Cap height of the face is about 0.7 of the font height.
     auto baseline = box.getCentreY() + height * 0.36f;
     auto path = labelPath (text, height, box.getCentreX(), baseline);
+    // A label wider than its box (with a little air at each end) is set smaller, about its
+    // baseline centre, rather than run into the key's edges.
+    const float room = box.getWidth() - 2.0f * juce::jmax (2.5f, height * 0.45f);
+    const float width = path.getBounds().getWidth();
+    if (room > 0.0f && width > room)
+    {
+        height *= room / width;
+        path.applyTransform (juce::AffineTransform::scale (room / width, room / width, box.getCentreX(), baseline));
+    }
     if (glowAmount > 0.0f)
         dropShadow (g, path, height * 0.35f, 0.0f, glowAmount, colour);
     g.setColour (juce::Colours::black.withAlpha (0.55f));

@@ -20,12 +20,15 @@ using R = juce::Rectangle<float>;
 
 const juce::Colour kLight { 0xff52dcec };
 
-// Draws an image of the 2x tier at its design size (half its pixels) with its corner at (x, y).
+// The tier the sheet's art comes from: the one the panels would pick at its pixel density.
+float artTier = 2.0f;
+
+// Draws an image of the art tier at its design size with its corner at (x, y).
 R put (juce::Graphics& g, const juce::Image& image, float x, float y)
 {
     if (! image.isValid())
         return {};
-    R box (x, y, (float) image.getWidth() * 0.5f, (float) image.getHeight() * 0.5f);
+    R box (x, y, (float) image.getWidth() / artTier, (float) image.getHeight() / artTier);
     g.drawImage (image, box, juce::RectanglePlacement::stretchToFit);
     return box;
 }
@@ -47,10 +50,11 @@ void knob (juce::Graphics& g, float cx, float cy, int frame, float pixelsPerUnit
 void paintSheet (juce::Graphics& g, float pixelsPerUnit)
 {
     g.fillAll (juce::Colour (0xff05060a));
-    const auto& header = headerArt (2.0f);
-    const auto& keys = keysArt (2.0f);
-    const auto& deck = deckArt (2.0f);
-    const auto& footer = footerArt (2.0f);
+    const auto& header = headerArt (pixelsPerUnit);
+    const auto& keys = keysArt (pixelsPerUnit);
+    const auto& deck = deckArt (pixelsPerUnit);
+    const auto& footer = footerArt (pixelsPerUnit);
+    artTier = keys.scale;
 
     // Header bar with the brand, scene keys, view keys, a seat and a lamp.
     put (g, header.header, 20.0f, 16.0f);
@@ -94,7 +98,7 @@ void paintSheet (juce::Graphics& g, float pixelsPerUnit)
     // Lit lock key: its light slot added on top as the rail does it.
     juce::Image lit = keys.keys[0].createCopy();
     juce::Path slot;
-    slot.addRoundedRectangle (R (30.0f, 6.0f, 48.0f, 6.0f), 3.0f);
+    slot.addRoundedRectangle (R (15.0f, 3.0f, 24.0f, 3.0f) * artTier, 1.5f * artTier);
     brightenArea (lit, slot, 1.9f);
     put (g, lit, rail.getX() + 36.0f, rail.getY() + 480.0f);
     glowText (g, "unit  read  track", unitFont (11.0f), juce::Colour (0xff9aa6bd),
@@ -118,33 +122,39 @@ void paintSheet (juce::Graphics& g, float pixelsPerUnit)
                   juce::Justification::centredLeft, 0.0f);
         auto meter = put (g, deck.meter, rows.getX() + 380.0f, y + 3.0f);
         juce::Image fill = deck.meter.createCopy();
-        juce::Rectangle<int> area (6, 6, (int) (20.0f + 25.0f * (float) i), 12);
+        auto area = (R (3.0f, 3.0f, 10.0f + 12.5f * (float) i, 6.0f) * artTier).toNearestInt();
         drawImageTransformed (fill, area, deck.meter, {}, kLight, 0.9f);
         g.drawImage (fill, meter, juce::RectanglePlacement::stretchToFit);
         put (g, deck.apply, rows.getX() + 900.0f, y - 6.0f);
     }
-    put (g, deck.rowsNotAvailable, 430.0f + 24.0f, 380.0f);
-    auto chip = put (g, deck.chip, 470.0f, 540.0f);
+    // The same drawer with its rows out of use.
+    auto idle = put (g, deck.drawer, 430.0f, 372.0f);
+    glowText (g, "COLLISIONS", captionFont (11.0f), juce::Colour (0xff7f899f),
+              R (idle.getX() + 24.0f, idle.getY() + 14.0f, 160.0f, 16.0f), juce::Justification::centredLeft, 0.0f);
+    put (g, deck.rowsNotAvailable, idle.getX() + 24.0f, idle.getY() + 52.0f);
+
+    auto chip = put (g, deck.chip, 470.0f, 634.0f);
     put (g, deck.chipLamp, chip.getRight() - 34.0f, chip.getY() + 14.0f);
     glowText (g, "Scene B", nameFont (14.0f), juce::Colour (0xffeef2f8),
               R (chip.getX() + 24.0f, chip.getY() + 14.0f, 150.0f, 20.0f), juce::Justification::centredLeft, 0.3f);
     glowText (g, "7 sources", unitFont (11.0f), juce::Colour (0xff7f899f),
               R (chip.getX() + 24.0f, chip.getY() + 40.0f, 150.0f, 16.0f), juce::Justification::centredLeft, 0.0f);
-    put (g, decodeEmbeddedImage ("pointer@2x.png"), 740.0f, 550.0f);
+    put (g, decodeEmbeddedImage (artFileName ("pointer", artTier)), 740.0f, 644.0f);
 
     // Brand mark large, and the knob strips at several frames.
-    drawBrandMark (g, R (830.0f, 540.0f, 300.0f, 95.0f));
+    drawBrandMark (g, R (830.0f, 634.0f, 300.0f, 95.0f));
     for (int i = 0; i < 7; ++i)
-        knob (g, 480.0f + (float) i * 100.0f, 720.0f, i * 10, pixelsPerUnit, true, kLight);
+        knob (g, 480.0f + (float) i * 100.0f, 792.0f, i * 10, pixelsPerUnit, true, kLight);
 
-    // Footer bar with its keys, play button and time line.
-    put (g, footer.footer, 20.0f, 800.0f);
+    // Footer bar with its keys, play button and time line, below the rail.
+    constexpr float footerY = 852.0f;
+    put (g, footer.footer, 20.0f, footerY);
     x = 40.0f;
     for (const auto* image : { &footer.keyOpen, &footer.keyLoop, &footer.keyExport })
-        x = put (g, *image, x, 810.0f).getRight() + 8.0f;
-    put (g, footer.play, x + 10.0f, 807.0f);
-    put (g, footer.time, x + 70.0f, 822.0f);
-    glowText (g, "01:24.380", valueFont (16.0f), kLight, R (x + 770.0f, 816.0f, 120.0f, 22.0f),
+        x = put (g, *image, x, footerY + 10.0f).getRight() + 8.0f;
+    put (g, footer.play, x + 10.0f, footerY + 7.0f);
+    put (g, footer.time, x + 70.0f, footerY + 22.0f);
+    glowText (g, "01:24.380", valueFont (16.0f), kLight, R (x + 770.0f, footerY + 16.0f, 120.0f, 22.0f),
               juce::Justification::centredLeft, 0.5f);
 }
 } // namespace
@@ -159,7 +169,7 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juce;
     const float pixelsPerUnit = argc > 2 ? juce::jlimit (0.5f, 4.0f, (float) std::atof (argv[2])) : 1.0f;
     juce::Image sheet (juce::Image::RGB, juce::roundToInt (1560.0f * pixelsPerUnit),
-                       juce::roundToInt (880.0f * pixelsPerUnit), true, juce::SoftwareImageType());
+                       juce::roundToInt (928.0f * pixelsPerUnit), true, juce::SoftwareImageType());
     {
         juce::Graphics g (sheet);
         g.addTransform (juce::AffineTransform::scale (pixelsPerUnit));

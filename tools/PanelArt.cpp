@@ -96,8 +96,9 @@ void iconKey (Graphics& g, R box, const juce::String& text, const Path& icon)
     dropShadow (g, outline, 2.0f, 0.0f, 0.5f, palette::light);
     g.setColour (palette::light.brighter (0.2f));
     g.fillPath (outline);
-    drawLabel (g, text, R (left + iconSize + 6.0f, body.getY() + 3.0f, textWidth, body.getHeight() - 3.0f), 10.5f,
-               palette::label, 0.25f);
+    // The word's own width plus the air drawLabel keeps at each end, so it is set at full size.
+    drawLabel (g, text, R (left + iconSize + 6.0f, body.getY() + 3.0f, textWidth, body.getHeight() - 3.0f).expanded (6.0f, 0.0f),
+               10.5f, palette::label, 0.25f);
 }
 
 void openKey (Graphics& g, R box)
@@ -423,9 +424,11 @@ void rows (Graphics& g, R box, bool available)
 {
     const int count = 4;
     const float rowHeight = box.getHeight() / (float) count;
+    Path rowShapes;
     for (int i = 0; i < count; ++i)
     {
         auto row = R (box.getX(), box.getY() + rowHeight * (float) i, box.getWidth(), rowHeight).reduced (2.0f, 2.0f);
+        rowShapes.addRoundedRectangle (row, 6.0f);
         g.setGradientFill (juce::ColourGradient::vertical (Colours::white.withAlpha (i % 2 == 0 ? 0.045f : 0.028f),
                                                            row.getY(), Colours::white.withAlpha (0.012f),
                                                            row.getBottom()));
@@ -441,8 +444,10 @@ void rows (Graphics& g, R box, bool available)
     }
     if (! available)
     {
+        // Dimmed and hatched inside each row's own rounded shape, so the rows still read as
+        // rows, only out of use.
         g.saveState();
-        g.reduceClipRegion (box.toNearestInt());
+        g.reduceClipRegion (rowShapes);
         g.setColour (Colours::black.withAlpha (0.35f));
         g.fillRect (box);
         g.setColour (Colours::white.withAlpha (0.035f));
