@@ -292,7 +292,7 @@ void StageModel::beginParameterDrag (const Uuid& uuid, std::string_view id)
         return;
 
     const float value = sourceParameter (*source, id);
-    parameterDrag = { uuid, juce::String (juce::CharPointer_UTF8 (id.data()), id.size()), value, value, true };
+    parameterDrag = { uuid, juce::String::fromUTF8 (id.data(), (int) id.size()), value, value, true };
     post (uuid, makeBeginTouch (id));
 }
 

@@ -433,4 +433,9 @@ TEST_F (StageEdits, ParameterGesture)
     m.beginParameterDrag (uuidNumber (1), "erTrim");
     EXPECT_EQ (m.getUndoList().back().name, "Change air");
     EXPECT_EQ (m.getParameterDrag().id, "erTrim");
+
+    // The id is taken by its bytes: a view that ends inside a longer text keeps only its own.
+    const char text[] = "\xc3\xa9\xc3\xa9";
+    m.beginParameterDrag (uuidNumber (1), std::string_view (text, 2));
+    EXPECT_EQ (m.getParameterDrag().id, juce::String::fromUTF8 ("\xc3\xa9"));
 }
