@@ -97,6 +97,12 @@ public:
         the audio thread is not rendering. */
     bool isSleeping() const noexcept { return silence.isSleeping(); }
 
+    /** The timeline position the next block starts from when the host reports no playing
+        position: the last block's start (the host's position while it plays, else this count)
+        plus its length; 0 after prepareToPlay. Audio-thread state; read it elsewhere only
+        while the audio thread is not rendering. */
+    std::int64_t timelinePosition() const noexcept { return sampleCounter; }
+
     /** The text of the last failed state read; empty after a good one. */
     juce::String stateStatus() const;
 

@@ -60,10 +60,12 @@ public:
     {
         PositionInfo info;
         info.setIsPlaying (playing);
-        info.setTimeInSamples (time);
+        if (hasTime)
+            info.setTimeInSamples (time);
         return info;
     }
     bool playing = true;
+    bool hasTime = true;
     std::int64_t time = 123456;
 };
 
@@ -243,6 +245,49 @@ TEST_F (ProcessorTest, NaNParameterStillRendersFiniteAudio)
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < 256; ++i)
             ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+}
+
+TEST_F (ProcessorTest, TimelineFollowsTheHostOnlyWhilePlaying)
+{
+    processor.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    const auto renderAt = [&] (std::int64_t expectedAfter) {
+        buffer.clear();
+        buffer.setSample (0, 0, 0.5f);
+        render (buffer);
+        EXPECT_EQ (processor.timelinePosition(), expectedAfter);
+    };
+
+    renderAt (512); // no play head: the processor's own count
+    PlayingHead head;
+    processor.setPlayHead (&head);
+    head.time = 100000;
+    renderAt (100512); // playing: the host's position, and the count follows it
+    head.time = 5;
+    head.playing = false;
+    renderAt (101024); // stopped: the host's position is ignored
+    head.playing = true;
+    head.hasTime = false;
+    renderAt (101536); // playing without a time in samples
+    head.hasTime = true;
+    head.time = 7;
+    renderAt (519);
+
+    // Asleep, a silent block is not rendered but the timeline still moves on.
+    head.playing = false;
+    while (! processor.isSleeping())
+    {
+        buffer.clear();
+        render (buffer);
+    }
+    const auto before = processor.timelinePosition();
+    buffer.clear();
+    render (buffer);
+    EXPECT_EQ (processor.timelinePosition(), before + 512);
+
+    processor.prepareToPlay (48000.0, 512);
+    EXPECT_EQ (processor.timelinePosition(), 0);
+    processor.setPlayHead (nullptr);
 }
 
 TEST_F (ProcessorTest, MonoInputRendersFromChannelZeroOnly)

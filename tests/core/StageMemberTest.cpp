@@ -670,6 +670,75 @@ TEST_F (MemberTest, ASecondInstanceOfTheRoleGoesToTheNearestClearGridPoint)
     EXPECT_NEAR (gridDistance (placed, target), best, 1.0e-5f);
 }
 
+TEST_F (StageFixture, PlacementCountsAStandaloneNeighbourButNotALeftOutOne)
+{
+    // A record left out of the stage (0x200) occupies no spot; a standalone one still does.
+    struct Case
+    {
+        std::uint32_t flag;
+        bool movesAside;
+    };
+    for (const auto c : { Case { Flag::foreign, false }, Case { Flag::standalone, true } })
+    {
+        SCOPED_TRACE (c.flag);
+        processors.clear();
+        auto& p = add();
+        p.doc.role = "vocal";
+        const auto spot = placeByPlot (defaultPlot(), { PlotMember { p.doc.uuid, "vocal", {}, 100.0f, -120.0f } }).front();
+        auto neighbour = peerRecord (21, clock.wall - 60000);
+        neighbour.setX (spot.x);
+        neighbour.setZ (spot.z);
+        neighbour.setFlags (Flag::always | c.flag);
+        transport.records = { neighbour };
+        clock.advance (StageMember::dueMillis);
+        p.member->tick();
+
+        const juce::Point<float> placed (p.plain ("x"), p.plain ("z"));
+        if (c.movesAside)
+            EXPECT_GE (gridDistance (placed, { spot.x, spot.z }), 0.16f);
+        else
+            EXPECT_LT (gridDistance (placed, { spot.x, spot.z }), 1.0e-5f);
+    }
+}
+
+TEST_F (MemberTest, OnACrowdedStageTheGridPointWithTheMostClearanceIsTaken)
+{
+    // Sources every 0.2 across and 0.1 deep leave no grid point 0.16 clear of them all.
+    std::vector<juce::Point<float>> occupied;
+    transport.records.clear();
+    for (int i = 0; i <= 10; ++i)
+        for (int j = 0; j <= 10; ++j)
+        {
+            // A little off the lattice, so the clearances differ and one point is the best.
+            const juce::Point<float> at ((float) i * 0.2f - 1.0f + 0.013f * (float) (j % 3), (float) j * 0.1f);
+            auto r = peerRecord ((std::uint64_t) (100 + i * 11 + j), clock.wall - 60000);
+            r.setX (at.x);
+            r.setZ (at.y);
+            transport.records.push_back (r);
+            occupied.push_back (at);
+        }
+
+    juce::Point<float> expected;
+    float bestClearance = -1.0f;
+    for (int i = 0; i <= 36; ++i)
+        for (int j = 0; j <= 18; ++j)
+        {
+            const juce::Point<float> c ((float) i * 0.05f - 0.9f, (float) j * 0.05f + 0.05f);
+            const auto clearance = StageMember::nearestDistance (occupied, c.x, c.y);
+            ASSERT_LT (clearance, 0.16f);
+            if (clearance > bestClearance)
+            {
+                bestClearance = clearance;
+                expected = c;
+            }
+        }
+
+    clock.advance (StageMember::dueMillis);
+    member.tick();
+    EXPECT_NEAR (proc.plain ("x"), expected.x, 1.0e-6f);
+    EXPECT_NEAR (proc.plain ("z"), expected.y, 1.0e-6f);
+}
+
 TEST_F (MemberTest, AnInstanceAwayFromTheDefaultsIsNeverMoved)
 {
     proc.setPlain ("x", 0.3f);
