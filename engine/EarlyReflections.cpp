@@ -53,6 +53,9 @@ EarlyReflections::EarlyReflections()
 void EarlyReflections::prepare (double newSampleRate, int newMaxTapDelay, int newBlock)
 {
     sampleRate = newSampleRate;
+    lowCorner = shelfCorner (300.0, sampleRate);
+    highCorner = shelfCorner (3000.0, sampleRate);
+    absorptionCutoff = airCutoff (std::min (0.49 * sampleRate, 8000.0), sampleRate);
     maxTapDelay = std::max (newMaxTapDelay, 1);
     block = std::max (newBlock, 1);
     lineLength = maxTapDelay + block + 4;
@@ -113,9 +116,9 @@ void EarlyReflections::designUnits (const ReflectionList& list, int rampLength) 
 
         BiquadCoeffs low, high;
         OnePoleCoeffs absorption;
-        designShelf (low, sampleRate, 300.0, shaping.lowShelfDb, true);
-        designShelf (high, sampleRate, 3000.0, shaping.highShelfDb, false);
-        designAirLowpass (absorption, std::min (0.49 * sampleRate, 8000.0), sampleRate, shaping.lossDb);
+        designShelf (low, lowCorner, shaping.lowShelfDb, true);
+        designShelf (high, highCorner, shaping.highShelfDb, false);
+        designAirLowpass (absorption, absorptionCutoff, shaping.lossDb);
 
         const auto apply = [rampLength] (auto& section, const auto& coeffs)
         {

@@ -94,6 +94,7 @@ private:
     void compactTaps() noexcept;
 
     double sampleRate = 48000.0;
+    FrequencyPoint lowCorner {}, highCorner {}, absorptionCutoff {}; // the units' fixed frequencies at this rate
     int maxTapDelay = 1;
     int block = 1;
     int lineLength = 1;

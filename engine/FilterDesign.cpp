@@ -7,7 +7,34 @@
 namespace sennwick::engine
 {
 
+FrequencyPoint frequencyPoint (double frequency, double sampleRate) noexcept
+{
+    const double w = 2.0 * std::numbers::pi * frequency / sampleRate;
+    const double c1 = std::cos (w), s1 = std::sin (w);
+    return { c1, s1, 2.0 * c1 * c1 - 1.0, 2.0 * s1 * c1 };
+}
+
+FrequencyPoint shelfCorner (double frequency, double sampleRate) noexcept
+{
+    return frequencyPoint (std::min (0.45 * sampleRate, frequency), sampleRate);
+}
+
+FrequencyPoint airCutoff (double frequency, double sampleRate) noexcept
+{
+    return frequencyPoint (std::min (0.49 * sampleRate, frequency), sampleRate);
+}
+
 void designShelf (BiquadCoeffs& out, double sampleRate, double frequency, double gainDb, bool lowShelf) noexcept
+{
+    if (gainDb == 0.0)
+    {
+        out = BiquadCoeffs {};
+        return;
+    }
+    designShelf (out, shelfCorner (frequency, sampleRate), gainDb, lowShelf);
+}
+
+void designShelf (BiquadCoeffs& out, const FrequencyPoint& corner, double gainDb, bool lowShelf) noexcept
 {
     if (gainDb == 0.0)
     {
@@ -16,9 +43,8 @@ void designShelf (BiquadCoeffs& out, double sampleRate, double frequency, double
     }
 
     const double A = std::pow (10.0, gainDb / 40.0);
-    const double w0 = 2.0 * std::numbers::pi * std::min (0.45 * sampleRate, frequency) / sampleRate;
-    const double cs = std::cos (w0);
-    const double sn = std::sin (w0);
+    const double cs = corner.c1;
+    const double sn = corner.s1;
     const double alpha = sn / std::sqrt (2.0);
     const double q = 2.0 * std::sqrt (A) * alpha;
 
@@ -53,9 +79,19 @@ void designAirLowpass (OnePoleCoeffs& out, double cutoff, double sampleRate, dou
         out = OnePoleCoeffs {};
         return;
     }
+    designAirLowpass (out, airCutoff (cutoff, sampleRate), lossDb);
+}
+
+void designAirLowpass (OnePoleCoeffs& out, const FrequencyPoint& cutoff, double lossDb) noexcept
+{
+    if (! (lossDb > 1e-4))
+    {
+        out = OnePoleCoeffs {};
+        return;
+    }
 
     const double v = std::pow (10.0, -lossDb / 10.0);
-    const double c = std::cos (2.0 * std::numbers::pi * std::min (0.49 * sampleRate, cutoff) / sampleRate);
+    const double c = cutoff.c1;
     const double f = 1.0 - v;
     const double B = 2.0 * (1.0 - c * v);
     // The smaller root of |(1 - a) / (1 - a e^-jw)|^2 = v.
@@ -67,13 +103,11 @@ void designAirLowpass (OnePoleCoeffs& out, double cutoff, double sampleRate, dou
 
 namespace
 {
-    // |N|^2 / |D|^2 at e^-jw, with cos 2w and sin 2w from one sine-cosine pair.
+    // |N|^2 / |D|^2 at e^-jw.
     template <typename Coeffs>
-    double magnitudeOf (const Coeffs& c, double frequency, double sampleRate) noexcept
+    double magnitudeOf (const Coeffs& c, const FrequencyPoint& at) noexcept
     {
-        const double w = 2.0 * std::numbers::pi * frequency / sampleRate;
-        const double c1 = std::cos (w), s1 = std::sin (w);
-        const double c2 = 2.0 * c1 * c1 - 1.0, s2 = 2.0 * s1 * c1;
+        const double c1 = at.c1, s1 = at.s1, c2 = at.c2, s2 = at.s2;
         const double nr = double (c.b0) + double (c.b1) * c1 + double (c.b2) * c2;
         const double ni = double (c.b1) * s1 + double (c.b2) * s2;
         const double dr = 1.0 + double (c.a1) * c1 + double (c.a2) * c2;
@@ -84,19 +118,27 @@ namespace
 
 double biquadMagnitude (const BiquadCoeffs& c, double frequency, double sampleRate) noexcept
 {
-    return magnitudeOf (c, frequency, sampleRate);
+    return magnitudeOf (c, frequencyPoint (frequency, sampleRate));
 }
 
 double biquadMagnitudeDouble (const BiquadCoeffsDouble& c, double frequency, double sampleRate) noexcept
 {
-    return magnitudeOf (c, frequency, sampleRate);
+    return magnitudeOf (c, frequencyPoint (frequency, sampleRate));
 }
+
+double biquadMagnitude (const BiquadCoeffs& c, const FrequencyPoint& at) noexcept { return magnitudeOf (c, at); }
+
+double biquadMagnitudeDouble (const BiquadCoeffsDouble& c, const FrequencyPoint& at) noexcept { return magnitudeOf (c, at); }
 
 double onePoleMagnitude (const OnePoleCoeffs& c, double frequency, double sampleRate) noexcept
 {
-    const double w = 2.0 * std::numbers::pi * frequency / sampleRate;
+    return onePoleMagnitude (c, frequencyPoint (frequency, sampleRate));
+}
+
+double onePoleMagnitude (const OnePoleCoeffs& c, const FrequencyPoint& at) noexcept
+{
     const double a = c.a;
-    return double (c.b) / std::sqrt (std::max (1.0 - 2.0 * a * std::cos (w) + a * a, 1e-30));
+    return double (c.b) / std::sqrt (std::max (1.0 - 2.0 * a * at.c1 + a * a, 1e-30));
 }
 
 double cosineIntegral (double x) noexcept

@@ -83,11 +83,27 @@ LateTail::LateTail()
     }
     for (auto& d : diffusers)
         d.line.resize (1);
+    setFitPoints();
+}
+
+void LateTail::setFitPoints() noexcept
+{
+    const double fs = sampleRate;
+    const double K = 2.0 * fs;
+    omegaLow = K * std::tan (2.0 * std::numbers::pi * 200.0 / fs);
+    omegaHigh = K * std::tan (2.0 * std::numbers::pi * 1250.0 / fs);
+    for (std::size_t k = 0; k < 3; ++k)
+    {
+        const double w = 2.0 * std::numbers::pi * std::array { 150.0, 1000.0, 6000.0 }[k] / fs;
+        fitCos[k] = std::cos (w);
+        fitSin[k] = std::sin (w);
+    }
 }
 
 void LateTail::setup (double newSampleRate, int sumLong, int sumShort, int maxDiffuser)
 {
     sampleRate = newSampleRate;
+    setFitPoints();
     // Each line is rounded up to a power of two, which is less than twice its length.
     longMemory.assign (std::size_t (2 * std::max (sumLong, 0) + lineCount), 0.0f);
     shortMemory.assign (std::size_t (2 * std::max (sumShort, 0) + lineCount), 0.0f);
@@ -157,19 +173,11 @@ void LateTail::reset() noexcept
 
 void LateTail::setDecay (float decay150, float decay1k, float decay6k) noexcept
 {
+    // Runs on the audio thread whenever size or brightness move.
     const double fs = sampleRate;
     const double K = 2.0 * fs;
-    const double omegaLow = K * std::tan (2.0 * std::numbers::pi * 200.0 / fs);
-    const double omegaHigh = K * std::tan (2.0 * std::numbers::pi * 1250.0 / fs);
-    // The three evaluation angles, 150 Hz, 1 kHz and 6 kHz, as cosine and sine (the fit
-    // runs on the audio thread whenever size or brightness move).
-    std::array<double, 3> cw {}, sw {};
-    for (std::size_t k = 0; k < 3; ++k)
-    {
-        const double w = 2.0 * std::numbers::pi * std::array { 150.0, 1000.0, 6000.0 }[k] / fs;
-        cw[k] = std::cos (w);
-        sw[k] = std::sin (w);
-    }
+    const auto& cw = fitCos;
+    const auto& sw = fitSin;
 
     for (std::size_t i = 0; i < std::size_t (lineCount); ++i)
     {

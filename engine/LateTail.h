@@ -79,7 +79,13 @@ private:
         float coefficient = 0.5f;
     };
 
+    void setFitPoints() noexcept;
+
     double sampleRate = 48000.0;
+    // What the decay fit needs of the rate alone: the shelves' prewarped corners and the
+    // cosine and sine of its three evaluation angles (150 Hz, 1 kHz, 6 kHz).
+    double omegaLow = 0.0, omegaHigh = 0.0;
+    std::array<double, 3> fitCos {}, fitSin {};
     DelaySet set;
     std::vector<float> longMemory, shortMemory;
     // Line i is a power-of-two ring at base in its memory; every ring is written at the

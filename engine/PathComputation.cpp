@@ -250,15 +250,14 @@ std::array<BandEnergies, 2> RoomEngine::unitBandEnergies (const std::array<UnitE
     {
         BiquadCoeffs low, high;
         OnePoleCoeffs absorption;
-        designShelf (low, sampleRate, 300.0, shaping[u].lowShelfDb, true);
-        designShelf (high, sampleRate, 3000.0, shaping[u].highShelfDb, false);
-        designAirLowpass (absorption, std::min (0.49 * sampleRate, 8000.0), sampleRate, shaping[u].lossDb);
+        designShelf (low, points.unitLowShelf, shaping[u].lowShelfDb, true);
+        designShelf (high, points.unitHighShelf, shaping[u].highShelfDb, false);
+        designAirLowpass (absorption, points.air, shaping[u].lossDb);
 
         for (std::size_t f = 0; f < 9; ++f)
         {
-            const double frequency = f < 8 ? kAnalysisBands[f] : 1000.0;
-            const double h = biquadMagnitude (low, frequency, sampleRate) * biquadMagnitude (high, frequency, sampleRate)
-                           * onePoleMagnitude (absorption, frequency, sampleRate);
+            const FrequencyPoint& at = points.bands[f];
+            const double h = biquadMagnitude (low, at) * biquadMagnitude (high, at) * onePoleMagnitude (absorption, at);
             for (std::size_t c = 0; c < 2; ++c)
                 out[c][f] += energies[u].channel[c] * h * h;
         }
@@ -270,19 +269,18 @@ std::array<double, 9> RoomEngine::designPathFilters (double amplitude, double ai
                                                      double nearFieldRatio, double aimGain) const noexcept
 {
     OnePoleCoeffs air;
-    designAirLowpass (air, 8000.0, sampleRate, airDbPerMetre * excessDistance);
+    designAirLowpass (air, points.air, airDbPerMetre * excessDistance);
     BiquadCoeffs shelf;
-    designShelf (shelf, sampleRate, 1800.0, amplitudeToDb (aimGain), false);
+    designShelf (shelf, points.aimShelf, amplitudeToDb (aimGain), false);
     const BiquadCoeffsDouble nearDouble = designNearFieldDouble (nearFieldRatio, sampleRate);
     const BiquadCoeffs nearSingle = designNearField (nearFieldRatio, sampleRate);
 
     std::array<double, 9> out {};
     for (std::size_t f = 0; f < 8; ++f)
     {
-        const double frequency = kAnalysisBands[f];
-        const double nearField = highRate ? biquadMagnitudeDouble (nearDouble, frequency, sampleRate)
-                                          : biquadMagnitude (nearSingle, frequency, sampleRate);
-        const double h = onePoleMagnitude (air, frequency, sampleRate) * nearField * biquadMagnitude (shelf, frequency, sampleRate);
+        const FrequencyPoint& at = points.bands[f];
+        const double nearField = highRate ? biquadMagnitudeDouble (nearDouble, at) : biquadMagnitude (nearSingle, at);
+        const double h = onePoleMagnitude (air, at) * nearField * biquadMagnitude (shelf, at);
         out[f] = (amplitude * h) * (amplitude * h);
     }
     out[8] = amplitude * amplitude;
@@ -331,9 +329,9 @@ void RoomEngine::recompute (bool roomChanged, bool arrayChanged) noexcept
 
     // 4. Direct filters, identical for both input channels.
     OnePoleCoeffs airCoeffs;
-    designAirLowpass (airCoeffs, 8000.0, sampleRate, airLoss);
+    designAirLowpass (airCoeffs, points.air, airLoss);
     BiquadCoeffs aimCoeffs;
-    designShelf (aimCoeffs, sampleRate, 1800.0, aimDb, false);
+    designShelf (aimCoeffs, points.aimShelf, aimDb, false);
     const BiquadCoeffsDouble nearDouble = designNearFieldDouble (nearFieldRatio, sampleRate);
     const BiquadCoeffs nearSingle = designNearField (nearFieldRatio, sampleRate);
     const bool atOnce = ! initialised || controlBlock == 1;
@@ -403,15 +401,9 @@ void RoomEngine::recompute (bool roomChanged, bool arrayChanged) noexcept
     const double outputGain = std::pow (10.0, double (smoothers[smoothOutput].value) / 20.0);
 
     // 7. Tail band weights.
-    BiquadCoeffs tailShelf;
-    designShelf (tailShelf, sampleRate, 2500.0, -4.77, false);
-    const double shelfAt1k = biquadMagnitude (tailShelf, 1000.0, sampleRate);
     std::array<double, 8> tailBandWeights {};
     for (std::size_t f = 0; f < 8; ++f)
-    {
-        const double h = biquadMagnitude (tailShelf, kAnalysisBands[f], sampleRate);
-        tailBandWeights[f] = h * h * (model.decayAt (kAnalysisBands[f]) / tMid) / (shelfAt1k * shelfAt1k);
-    }
+        tailBandWeights[f] = points.tailShelfPower[f] * (model.decayAt (kAnalysisBands[f]) / tMid) / points.tailShelfPowerAt1k;
 
     // 8. Level lock.
     const bool lockActive = params.levelLock != 0 || lockAmount > 0.0;
@@ -526,8 +518,8 @@ void RoomEngine::recompute (bool roomChanged, bool arrayChanged) noexcept
     out.directGainDb = amplitudeToDb (gDirect);
     out.levelLockDb = levelLockDb;
     out.airLossDb = airLoss;
-    out.nearFieldDb = amplitudeToDb (highRate ? biquadMagnitudeDouble (nearDouble, 100.0, sampleRate)
-                                              : biquadMagnitude (nearSingle, 100.0, sampleRate));
+    out.nearFieldDb = amplitudeToDb (highRate ? biquadMagnitudeDouble (nearDouble, points.at100)
+                                              : biquadMagnitude (nearSingle, points.at100));
     out.aimGainDb = aimDb;
     out.erLevelDb = powerToDb (erTrimGain * erTrimGain * wet * wet * sr / channels);
     out.tailLevelDb = powerToDb (tailTrimGain * tailTrimGain * wet * wet * st / channels);

@@ -31,6 +31,28 @@ RoomEngine::RoomEngine()
     crossovers[0].mode = crossovers[1].mode = CrossoverFilter::lowPass;
     for (int i = 2; i < 6; ++i)
         crossovers[size_t (i)].mode = CrossoverFilter::highPass;
+    setControlPoints();
+}
+
+void RoomEngine::setControlPoints() noexcept
+{
+    for (std::size_t f = 0; f < 9; ++f)
+        points.bands[f] = frequencyPoint (f < 8 ? kAnalysisBands[f] : 1000.0, sampleRate);
+    points.at100 = frequencyPoint (100.0, sampleRate);
+    points.unitLowShelf = shelfCorner (300.0, sampleRate);
+    points.unitHighShelf = shelfCorner (3000.0, sampleRate);
+    points.aimShelf = shelfCorner (1800.0, sampleRate);
+    points.air = airCutoff (8000.0, sampleRate);
+
+    BiquadCoeffs tailShelf;
+    designShelf (tailShelf, sampleRate, 2500.0, -4.77, false);
+    const double shelfAt1k = biquadMagnitude (tailShelf, 1000.0, sampleRate);
+    points.tailShelfPowerAt1k = shelfAt1k * shelfAt1k;
+    for (std::size_t f = 0; f < 8; ++f)
+    {
+        const double h = biquadMagnitude (tailShelf, points.bands[f]);
+        points.tailShelfPower[f] = h * h;
+    }
 }
 
 RoomEngine::~RoomEngine() = default;
@@ -42,6 +64,7 @@ void RoomEngine::prepare (double newSampleRate, int)
     sampleRate = newSampleRate;
     controlBlock = controlBlockFor (sampleRate);
     highRate = sampleRate > 96000.0;
+    setControlPoints();
     for (auto& chain : directChains)
     {
         chain.air.interpolate = highRate;

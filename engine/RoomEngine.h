@@ -84,6 +84,7 @@ private:
     void applyRoomToTail() noexcept;
     void setArray (int array, int rampSamples) noexcept;
     double tailEnergyAt1k() const noexcept;
+    void setControlPoints() noexcept;
     void computeLongestPaths (double& longestPathMetres, double& largestGapMs, double& largestDecay);
 
     // Audio side (RoomEngineRender.cpp): one piece of at most one control block.
@@ -130,7 +131,18 @@ private:
         float s1 = 0.0f, s2 = 0.0f;
     };
 
+    /** The fixed frequencies the control update designs and evaluates sections at, and the
+        tail shelf's fixed response there: they depend on the sample rate alone. */
+    struct ControlPoints
+    {
+        std::array<FrequencyPoint, 9> bands {}; ///< kAnalysisBands, then 1 kHz (the broadband slot)
+        FrequencyPoint at100 {}, unitLowShelf {}, unitHighShelf {}, aimShelf {}, air {};
+        std::array<double, 8> tailShelfPower {}; ///< |tail shelf|^2 at the analysis bands
+        double tailShelfPowerAt1k = 1.0;
+    };
+
     double sampleRate = 48000.0;
+    ControlPoints points {};
     int controlBlock = 256;
     bool highRate = false;
     bool initialised = false;
