@@ -20,7 +20,9 @@ InProcessRegistry::InProcessRegistry() noexcept
 
 InProcessRegistry& InProcessRegistry::instance()
 {
-    static InProcessRegistry registry;
-    return registry;
+    // Never destroyed: the process's hub is made before its registry and so would be
+    // destroyed after it at exit, while it still releases its members' slots.
+    static auto* registry = new InProcessRegistry();
+    return *registry;
 }
 } // namespace sennwick::peers

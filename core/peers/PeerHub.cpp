@@ -20,6 +20,7 @@ PeerHub::PeerHub (HubOptions o)
       spectrum (std::make_unique<BandSpectrum>()),
       hostIdentity (resolveHostProcess (platform::currentProcessId()))
 {
+    rows.reserve (HubSnapshot::kCapacity);
 }
 
 PeerHub::~PeerHub()
@@ -190,15 +191,16 @@ void PeerHub::tick()
         records[i] = stampedRecord (member, now);
         const auto& record = records[i];
 
-        // A new identity starts a new tenancy; a lost registry slot is claimed again.
-        if (record.uuid() != entry.uuid || ! entry.registrySlot.valid())
+        // A new identity starts a new tenancy on both buses.
+        if (record.uuid() != entry.uuid)
         {
             releaseSlots (entry);
             claimSlots (entry, record);
         }
-        else if (! local.publish (entry.registrySlot, record))
+        else if (! entry.registrySlot.valid() || ! local.publish (entry.registrySlot, record))
         {
-            // The slot changed hands under us: claim anew rather than stay invisible.
+            // No registry slot yet (the table was full) or it changed hands: claim one again,
+            // keeping the mapping tenancy, whose mailbox may hold commands reported delivered.
             entry.registrySlot = local.claim (identityOf (record), record);
             entry.registryWatch = {};
         }
@@ -231,9 +233,14 @@ void PeerHub::tick()
     }
 
     // Only this thread writes the buffers, so the front one is read here without the lock.
+    // Every member is compared with every record: read each record's fields once.
+    rows.clear();
+    for (int i = 0; i < front->size(); ++i)
+        rows.push_back (FindingsRow::of ((*front)[i].record, (*front)[i].stale != 0));
     for (std::size_t i = 0; i < members.size(); ++i)
     {
-        const auto findings = computeFindings (records[i], front->data(), front->size(), [] { return Uuid::random(); });
+        const auto findings = computeFindings (FindingsRow::of (records[i]), rows.data(), static_cast<int> (rows.size()),
+                                               [] { return Uuid::random(); });
         members[i].member->notePeerEvents (findings);
     }
     ticks.fetch_add (1, std::memory_order_acq_rel);

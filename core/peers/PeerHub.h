@@ -114,6 +114,7 @@ private:
 
     std::unique_ptr<BandSpectrum> spectrum;
     std::vector<MemberRecord> records;
+    std::vector<FindingsRow> rows; // the front snapshot's fields, taken out once per tick
     HostIdentity hostIdentity;
 
     std::mutex controlLock; // held across a whole start or stop (join) of the worker

@@ -16,6 +16,25 @@ struct PeerFindings
     std::optional<Uuid> otherStage;      // a stage of two or more others the member could move to
 };
 
+/** The fields of one record that the findings read, taken out of its bytes once. The hub
+    compares every local member with every snapshot record on each tick, so it reads each
+    record's fields once per tick instead of once per pair. */
+struct FindingsRow
+{
+    Uuid uuid;
+    Uuid stage;
+    std::uint64_t memberId = 0;
+    std::uint64_t startTime = 0;
+    std::uint64_t hostStartTime = 0;
+    std::uint32_t processId = 0;
+    std::uint32_t hostProcessId = 0;
+    std::uint32_t revision = 0;
+    bool hasStage = false;
+    bool takesPart = false; // not stale, and not left out of stage membership (0x200)
+
+    static FindingsRow of (const MemberRecord& record, bool stale = false) noexcept;
+};
+
 /** Record order: a is older than b by start time, then process id (signed), then member id. */
 bool isOlder (const MemberRecord& a, const MemberRecord& b) noexcept;
 
@@ -25,5 +44,9 @@ bool takesPartInStage (const MemberRecord& r) noexcept;
 /** The findings for the member whose current record is own, over the snapshot's entries.
     newStageId draws the id of a stage the member is to create. Pure: it reads nothing else. */
 PeerFindings computeFindings (const MemberRecord& own, const SnapshotEntry* entries, int count,
+                              FunctionRef<Uuid()> newStageId);
+
+/** The same findings over rows taken out of the snapshot's entries, in their order. */
+PeerFindings computeFindings (const FindingsRow& own, const FindingsRow* rows, int count,
                               FunctionRef<Uuid()> newStageId);
 } // namespace sennwick::peers

@@ -201,7 +201,8 @@ SlotHandle TableBus::claim (const MemberIdentity& identity, const MemberRecord& 
             bool forced = false;
             if ((senders >> 32) == generation && (senders & 0xffffffffu) != 0)
             {
-                forced = pass == 3 && now >= heartbeatAt + kForcedClaimMillis;
+                // By age, so that a heartbeat near the end of its range cannot wrap into "old".
+                forced = pass == 3 && now >= heartbeatAt && now - heartbeatAt >= kForcedClaimMillis;
                 if (! forced)
                 {
                     if (pass == 1)

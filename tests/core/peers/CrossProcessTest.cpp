@@ -3,6 +3,7 @@
 #include "PeerTestSupport.h"
 
 #include "core/peers/HostProcess.h"
+#include "core/peers/PeerHub.h"
 #include "core/peers/WinSegment.h"
 #include "platform/SharedMemory.h"
 
@@ -122,6 +123,29 @@ int childChain (int argc, char** argv)
     return 0;
 }
 
+/** A member that is never destroyed: it is still listed when the process ends. */
+class ListedMember : public HubMember
+{
+public:
+    MemberRecord readRecord() override { return recordFor (kChildUuid); }
+    void analyse (BandSpectrum&) override {}
+    int inboxRoom() override { return kInboxCapacity; }
+    bool queueCommand (const Command&) override { return true; }
+    void notePeerEvents (const PeerFindings&) override {}
+};
+
+/** Ends the process (through exit, with its static destructors) while a hub made before the
+    registry still lists a member and runs its worker. */
+int childExitWhileListed (const std::string& segment)
+{
+    static PeerHub hub (HubOptions { segment, quickOptions(), true });
+    hub.addMember (*new ListedMember());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+    while (hub.tickCount() < 3 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    return hub.tickCount() >= 3 ? 0 : 8;
+}
+
 int runChild (int argc, char** argv)
 {
     const std::string role = argv[2];
@@ -134,6 +158,8 @@ int runChild (int argc, char** argv)
         return childStall (segment);
     if (role == "chain")
         return childChain (argc, argv);
+    if (role == "exit")
+        return childExitWhileListed (segment);
     if (role == "blank" || role == "refused")
     {
         WinSegment bus;
@@ -339,6 +365,20 @@ TEST_F (CrossProcess, AStalledCellOfADeadSenderIsSkippedAndCounted)
     drain();
     EXPECT_EQ (got, std::vector<int> { 77 });
     EXPECT_EQ (bus.counters().stalledCells.load(), 1u);
+}
+
+TEST_F (CrossProcess, AProcessEndingWithMembersListedExitsCleanly)
+{
+    // The hub is destroyed at exit after the registry it was given; the registry must outlive it.
+    for (int round = 0; round < 5; ++round)
+    {
+        Child child;
+        ASSERT_TRUE (child.start ({ "exit", segment }));
+        EXPECT_EQ (child.exitCode(), 0) << round;
+    }
+    WinSegment bus;
+    ASSERT_TRUE (bus.open (segment, quickOptions()));
+    EXPECT_FALSE (seenChild (bus)); // the hub released the member's slot on its way out
 }
 
 TEST (HostGrouping, BridgeNamedCopiesAreGroupedUnderTheirHost)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <mutex>
+#include <random>
 #include <thread>
 
 using namespace peertest;
@@ -261,7 +262,9 @@ TEST (StageFindings, Table)
         EXPECT_EQ (f.peerRevision, c.revision) << c.what;
         EXPECT_EQ (f.cloneFound, c.clone) << c.what;
         if (c.clone)
+        {
             EXPECT_EQ (f.cloneOf, own.uuid()) << c.what;
+        }
         EXPECT_EQ (f.otherStage, c.other) << c.what;
         EXPECT_FALSE (f.stageToAdopt.has_value()) << c.what;
     }
@@ -284,6 +287,44 @@ TEST (StageFindings, NineOtherStagesOverflowAndTheLeftOutAreNotWaitedFor)
     const auto f = findingsFor (fresh, { entryOf (foreign), entryOf (fresh) });
     ASSERT_TRUE (f.stageToAdopt.has_value());
     EXPECT_EQ (*f.stageToAdopt, stageOf (99));
+}
+
+TEST (StageFindings, RowsTakenOutOnceGiveTheFindingsOfTheRecords)
+{
+    // Random stages of two hosts, with shared uuids, equal start times, left-out and stale
+    // records: the hub's rows must find exactly what the records find.
+    std::mt19937 random (20240611);
+    const auto pick = [&] (int n) { return static_cast<int> (random() % static_cast<unsigned> (n)); };
+    for (int round = 0; round < 20; ++round)
+    {
+        std::vector<SnapshotEntry> entries;
+        std::vector<FindingsRow> rows;
+        const int count = 1 + pick (40);
+        for (int i = 0; i < count; ++i)
+        {
+            const int stage = pick (12);
+            auto r = hosted (i, 1000 + static_cast<std::uint64_t> (pick (4)), stage < 3 ? Uuid {} : stageOf (stage), pick (5) == 0 ? 5151u : 4242u);
+            r.setUuid (uuidOf (pick (count)));
+            r.setProcessId (static_cast<std::uint32_t> (pick (3)) * 0x7fffffffu);
+            r.setGlobalsRevision (static_cast<std::uint32_t> (pick (10)));
+            if (pick (6) == 0)
+                r.setFlags (r.flags() | MemberRecord::Flag::foreign);
+            r.seal();
+            entries.push_back (entryOf (r, pick (8) == 0));
+            rows.push_back (FindingsRow::of (r, entries.back().stale != 0));
+        }
+        for (const auto& own : entries)
+        {
+            const auto a = findingsFor (own.record, entries);
+            const auto b = computeFindings (FindingsRow::of (own.record), rows.data(), count, [] { return stageOf (99); });
+            EXPECT_EQ (a.membersSeen, b.membersSeen);
+            EXPECT_EQ (a.cloneFound, b.cloneFound);
+            EXPECT_EQ (a.cloneOf, b.cloneOf);
+            EXPECT_EQ (a.stageToAdopt, b.stageToAdopt);
+            EXPECT_EQ (a.peerRevision, b.peerRevision);
+            EXPECT_EQ (a.otherStage, b.otherStage);
+        }
+    }
 }
 
 TEST (PeerHub, AMemberOnBothBusesIsOneSnapshotEntry)
@@ -402,6 +443,31 @@ TEST (PeerHub, ALostMappingSlotIsClaimedAgainAtTheNextPublish)
     ASSERT_EQ (snapshot.size(), 1u);
     EXPECT_EQ (snapshot[0].busMask, 3);
     hub.removeMember (m);
+}
+
+TEST (PeerHub, AMemberWithoutARegistrySlotKeepsItsMappingMailbox)
+{
+    // One member more than the registry holds: it lives in the (larger) mapping alone.
+    TestSegmentName segment;
+    auto options = testHub (segment.name);
+    options.segmentOptions.slotCount = 300;
+    PeerHub hub (options);
+    std::vector<std::unique_ptr<FakeMember>> members;
+    for (int i = 0; i <= 256; ++i)
+    {
+        members.push_back (std::make_unique<FakeMember> (i));
+        hub.addMember (*members.back());
+    }
+    auto& last = *members.back();
+    hub.tick();
+    EXPECT_EQ (hub.send (last.record.uuid(), Command::make (1, 7, 0.0f), 1), PostResult::delivered);
+    hub.tick(); // retries the registry claim, and must not reset the mapping slot meanwhile
+    const auto inbox = last.takeInbox();
+    ASSERT_EQ (inbox.size(), 1u);
+    EXPECT_EQ (inbox[0].argument(), 7);
+    EXPECT_EQ (hub.mappingBus().counters().droppedCommands.load(), 0u);
+    for (auto& m : members)
+        hub.removeMember (*m);
 }
 
 TEST (PeerHub, TheWorkerRunsWhileAnyMemberIsListed)

@@ -307,7 +307,9 @@ TEST_F (TableBusTest, LivenessDecidesTakeOverInASharedTable)
         EXPECT_EQ (t.counters().takeOvers.load(), c.taken ? 1u : 0u);
         EXPECT_EQ (t.headerWord (kHeaderTakeOvers), c.taken ? 1u : 0u);
         if (c.taken)
+        {
             EXPECT_EQ (h.generation, 2u);
+        }
         fakeNow = 1'000'000;
     }
 }
@@ -339,6 +341,11 @@ TEST_F (TableBusTest, ClaimWaitsForSendersAndCountsOnlyAForcedClaim)
     EXPECT_FALSE (t.claim (identityFor (next), next).valid());
     EXPECT_EQ (t.counters().deferredClaims.load(), 1u);
     EXPECT_EQ (t.counters().forcedClaims.load(), 0u);
+
+    // A heartbeat at the end of its range is not 5 s old, whatever an addition would wrap to.
+    sharedWord (t.slot (0), kSlotHeartbeat).store (~0ull - 100);
+    EXPECT_FALSE (t.claim (identityFor (next), next).valid());
+    sharedWord (t.slot (0), kSlotHeartbeat).store (fakeNow);
 
     fakeNow += 5000; // the heartbeat of the release is now 5 s old: pass 3 forces it
     const auto forced = t.claim (identityFor (next), next);
