@@ -1,8 +1,10 @@
 #include "engine/LateTail.h"
 
 #include "engine/RoomModel.h"
+#include "engine/SharedResultCache.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <numbers>
 #include <numeric>
@@ -171,9 +173,57 @@ void LateTail::reset() noexcept
         d.line.clear();
 }
 
+namespace
+{
+    // The decay fit is a pure function of the rate, the lines' loop lengths and the three
+    // decays. Every engine in the same room refits to the same numbers when the stage's size
+    // or brightness moves, so the fits are shared between them.
+    struct DecayFitKey
+    {
+        double sampleRate = 0.0;
+        std::array<std::int32_t, 16> loopLengths {};
+        std::array<float, 3> decays {};
+        std::int32_t unused = 0; // keeps the key free of padding: it is compared bit for bit
+    };
+    static_assert (sizeof (DecayFitKey) == 8 + 16 * 4 + 3 * 4 + 4);
+
+    struct DecayFit
+    {
+        std::array<float, 16> lowB0, lowB1, lowA1, highB0, highB1, highA1, lineGain;
+    };
+
+    constinit SharedResultCache<DecayFitKey, DecayFit, 32> sharedDecayFits;
+} // namespace
+
 void LateTail::setDecay (float decay150, float decay1k, float decay6k) noexcept
 {
     // Runs on the audio thread whenever size or brightness move.
+    DecayFitKey key;
+    key.sampleRate = sampleRate;
+    for (std::size_t i = 0; i < std::size_t (lineCount); ++i)
+        key.loopLengths[i] = longLength[i] + shortLength[i];
+    key.decays = { decay150, decay1k, decay6k };
+
+    DecayFit fit;
+    if (! sharedDecayFits.find (key, fit))
+    {
+        fitDecay (decay150, decay1k, decay6k);
+        fit = { lowB0, lowB1, lowA1, highB0, highB1, highA1, lineGain };
+        sharedDecayFits.store (key, fit);
+        return;
+    }
+
+    lowB0 = fit.lowB0;
+    lowB1 = fit.lowB1;
+    lowA1 = fit.lowA1;
+    highB0 = fit.highB0;
+    highB1 = fit.highB1;
+    highA1 = fit.highA1;
+    lineGain = fit.lineGain;
+}
+
+void LateTail::fitDecay (float decay150, float decay1k, float decay6k) noexcept
+{
     const double fs = sampleRate;
     const double K = 2.0 * fs;
     const auto& cw = fitCos;
@@ -440,7 +490,9 @@ void LateTail::filterColumn (const float* u, float* toLong) noexcept
 
 void LateTail::processBlock (const float* in, float* out, int n) noexcept
 {
-    if (segmentLimit < 8)
+    // Segments pay a fixed cost per line: a few samples (or lines too short for segments) go
+    // through the per-sample path, which gives the same result.
+    if (segmentLimit < 8 || n < 8)
     {
         for (int k = 0; k < n; ++k)
             out[k] = processSample (in[k]);

@@ -80,6 +80,7 @@ private:
     };
 
     void setFitPoints() noexcept;
+    void fitDecay (float decay150, float decay1k, float decay6k) noexcept;
 
     double sampleRate = 48000.0;
     // What the decay fit needs of the rate alone: the shelves' prewarped corners and the

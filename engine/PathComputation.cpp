@@ -81,7 +81,9 @@ double amplitudeToDb (double g) noexcept
 #include "engine/EngineClamps.h"
 #include "engine/ListenerArray.h"
 #include "engine/RoomEngine.h"
+#include "engine/SharedResultCache.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace sennwick::engine
@@ -94,6 +96,24 @@ namespace
     double powerToDb (double e) noexcept { return 10.0 * std::log10 (std::max (e, 1e-20)); }
 
     float trimGain (double db) noexcept { return db > -30.0 ? float (std::pow (10.0, db / 20.0)) : 0.0f; }
+
+    // The level-lock reference is a pure function of these; every engine of a stage with the
+    // same room, size, brightness, seat, array and source shape builds the same one (all of
+    // them at once, block after block, while the stage's size moves), so it is shared.
+    struct ReferenceKey
+    {
+        double sampleRate, size, brightness, seat, width, aim, air;
+        std::int32_t room, array, channels, eco;
+    };
+    static_assert (sizeof (ReferenceKey) == 7 * 8 + 4 * 4);
+
+    struct ReferenceEnergies
+    {
+        std::array<BandEnergies, 2> direct, reflections;
+        std::array<double, 2> tail;
+    };
+
+    constinit SharedResultCache<ReferenceKey, ReferenceEnergies, 32> sharedReferences;
 } // namespace
 
 SourcePlacement RoomEngine::placeSource (double x, double z, double width, double seat) const noexcept
@@ -368,22 +388,37 @@ void RoomEngine::recompute (bool roomChanged, bool arrayChanged) noexcept
                                float ((eco ? 1 : 0) + 10 * channels) };
     if (! levelLockReferenceValid || std::memcmp (key.data(), ref.key.data(), sizeof (key)) != 0)
     {
-        const SourcePlacement front = placeSource (0.0, 0.0, width, seat);
-        const SourceAim aimRef = aimDirections (front.source, front.listener, 0.0, aim);
-        std::array<UnitEnergy, 6> energies {};
-        double unusedMinDelay = 1e9;
-        for (int c = 0; c < channels; ++c)
-            collectReflections (front.channelPositions[std::size_t (c)], front.listener, c, aimRef, front.frontDistance,
-                                nullptr, &energies, unusedMinDelay, false, 0);
-
-        ref.reflectionReference = unitBandEnergies (energies, unitShaping (energies, airDbPerMetre));
-        ref.directReference = {};
-        ref.tailReference = {};
-        for (std::size_t c = 0; c < std::size_t (channels); ++c)
+        const ReferenceKey sharedKey { sampleRate, model.size, model.brightness, seat, width, aim, airAmount,
+                                       std::int32_t (model.roomIndex), std::int32_t (engineArrayIndex (currentArray)),
+                                       std::int32_t (channels), std::int32_t (eco ? 1 : 0) };
+        ReferenceEnergies shared;
+        if (sharedReferences.find (sharedKey, shared))
         {
-            ref.directReference[c] = designPathFilters (1.0, airDbPerMetre, 0.0, 1.0, aimGain);
-            const double R = reverberantEnergy (front.frontDistance, tMid);
-            ref.tailReference[c] = std::max (R - ref.reflectionReference[c][kBroadbandSlot], 0.25 * R);
+            ref.directReference = shared.direct;
+            ref.reflectionReference = shared.reflections;
+            ref.tailReference = shared.tail;
+        }
+        else
+        {
+            const SourcePlacement front = placeSource (0.0, 0.0, width, seat);
+            const SourceAim aimRef = aimDirections (front.source, front.listener, 0.0, aim);
+            std::array<UnitEnergy, 6> energies {};
+            double unusedMinDelay = 1e9;
+            for (int c = 0; c < channels; ++c)
+                collectReflections (front.channelPositions[std::size_t (c)], front.listener, c, aimRef, front.frontDistance,
+                                    nullptr, &energies, unusedMinDelay, false, 0);
+
+            ref.reflectionReference = unitBandEnergies (energies, unitShaping (energies, airDbPerMetre));
+            ref.directReference = {};
+            ref.tailReference = {};
+            for (std::size_t c = 0; c < std::size_t (channels); ++c)
+            {
+                ref.directReference[c] = designPathFilters (1.0, airDbPerMetre, 0.0, 1.0, aimGain);
+                const double R = reverberantEnergy (front.frontDistance, tMid);
+                ref.tailReference[c] = std::max (R - ref.reflectionReference[c][kBroadbandSlot], 0.25 * R);
+            }
+
+    sharedReferences.store (sharedKey, { ref.directReference, ref.reflectionReference, ref.tailReference });
         }
 
         ref.key = key;
