@@ -316,9 +316,13 @@ void EarlyReflections::readTap (int channel, int position, int samples, float ga
         return;
 
     const float* line = inputLines[std::size_t (channel)].data();
-    int p = position % lineLength;
+    // position is a write index (0 .. lineLength) plus an offset in the block less a tap delay
+    // (below lineLength), so one wrap either way brings it into the line.
+    int p = position;
     if (p < 0)
         p += lineLength;
+    else if (p >= lineLength)
+        p -= lineLength;
 
     int done = 0;
     while (done < samples)

@@ -39,7 +39,7 @@ bool ImageSourceSearch::pathIsValid (const RoomModel& model, const Point3& recei
         if (model.surfaceKinds[std::size_t (planeIndex)] == RoomModel::wall)
         {
             const Point3& v0 = model.vertices[std::size_t (planeIndex)];
-            const Point3& v1 = model.vertices[std::size_t ((planeIndex + 1) % model.vertexCount)];
+            const Point3& v1 = model.vertices[std::size_t (planeIndex + 1 == model.vertexCount ? 0 : planeIndex + 1)];
             const double ex = v1.x - v0.x, ey = v1.y - v0.y;
             const double lengthSquared = ex * ex + ey * ey;
             if (lengthSquared <= 0.0)
@@ -53,7 +53,7 @@ bool ImageSourceSearch::pathIsValid (const RoomModel& model, const Point3& recei
             for (int j = 0; j < model.vertexCount; ++j)
             {
                 const Point3& v0 = model.vertices[std::size_t (j)];
-                const Point3& v1 = model.vertices[std::size_t ((j + 1) % model.vertexCount)];
+                const Point3& v1 = model.vertices[std::size_t (j + 1 == model.vertexCount ? 0 : j + 1)];
                 if ((v1.x - v0.x) * (x.y - v0.y) - (v1.y - v0.y) * (x.x - v0.x) < -tolerance)
                     return false;
             }

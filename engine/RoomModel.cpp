@@ -89,10 +89,14 @@ void RoomModel::load (std::uint32_t room, double newSize, double newBrightness) 
     constexpr std::array<double, kBandCount> exponents { 0.0, 0.0, 0.0, 0.5, 1.0, 1.0, 1.0 };
     const double base = brightness >= 0.0 ? 1.0 - 0.5 * brightness : 1.0 - 0.8 * brightness;
 
+    std::array<float, kBandCount> tilt {};
+    for (std::size_t b = 0; b < std::size_t (kBandCount); ++b)
+        tilt[b] = float (std::pow (base, exponents[b]));
+
     for (std::size_t p = 0; p < std::size_t (planeCount); ++p)
         for (std::size_t b = 0; b < std::size_t (kBandCount); ++b)
         {
-            const float a = std::min (float (std::pow (base, exponents[b])) * absorption[p][b], 0.95f);
+            const float a = std::min (tilt[b] * absorption[p][b], 0.95f);
             absorption[p][b] = a;
             reflectance[p][b] = std::sqrt (1.0f - a);
         }
@@ -116,6 +120,14 @@ void RoomModel::load (std::uint32_t room, double newSize, double newBrightness) 
     gapMs = 20.0 * volume / surfaceArea + 12.0;
     mixingTimeMs = 0.0117 * volume + 50.1;
     atmosphere = { spec.temperature, spec.humidity, 101.325 };
+    // The air depends on the room alone; a size or brightness move keeps it.
+    if (airRoom != roomIndex)
+    {
+        for (std::size_t k = 0; k < std::size_t (kBandCount); ++k)
+            bandAirDb[k] = airAbsorptionDb (kOctaveBandCentres[k], atmosphere);
+        airDbAt8k = airAbsorptionDb (8000.0, atmosphere);
+        airRoom = roomIndex;
+    }
 
     for (std::size_t k = 0; k < std::size_t (kBandCount); ++k)
     {
@@ -126,7 +138,7 @@ void RoomModel::load (std::uint32_t room, double newSize, double newBrightness) 
             absorptionArea += double (absorption[p][k]) * area;
         }
 
-        const double m = airAbsorptionDb (kOctaveBandCentres[k], atmosphere) / (10.0 / std::log (10.0));
+        const double m = bandAirDb[k] / (10.0 / std::log (10.0));
         const double meanAbsorption = std::min (absorptionArea / surfaceArea, 0.95);
         decaySeconds[k] = float (0.161 * volume / (4.0 * m * volume - surfaceArea * std::log (1.0 - meanAbsorption)));
     }

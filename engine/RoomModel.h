@@ -56,6 +56,9 @@ struct RoomModel
     double mixingTimeMs = 0.0;
     RoomLayout layout { 0.0, 0.0, 0.0, 1.0, 1.5, 0.0, 0.0, 1.5 };
     Atmosphere atmosphere {};
+    std::array<double, kBandCount> bandAirDb {}; ///< airAbsorptionDb at the octave bands, dB per metre
+    double airDbAt8k = 0.0;                      ///< airAbsorptionDb at 8 kHz (the path computation's air)
+    std::int32_t airRoom = -1;                   ///< the room bandAirDb and airDbAt8k were computed for
     std::int32_t reflectionOrder = 2;
     float scattering = 0.3f;
 
