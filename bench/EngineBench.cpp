@@ -19,6 +19,21 @@
 using namespace sennwick;
 using Clock = std::chrono::steady_clock;
 
+namespace sennwick::engine
+{
+/** Runs a stereo, block-aligned control block as process() does, with the control update
+    apart so that it can be timed without the first sample's rendering. */
+struct RoomEngineBenchAccess
+{
+    static void updateControl (RoomEngine& e) noexcept { e.updateControl(); }
+
+    static void render (RoomEngine& e, const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
+    {
+        e.render (inL, inR, outL, outR, n);
+    }
+};
+} // namespace sennwick::engine
+
 namespace
 {
 constexpr double kRate = 48000.0;
@@ -184,6 +199,63 @@ void BM_UpdateControl64DuringSizeChange (benchmark::State& state)
 }
 } // namespace
 
+// The control update alone: the same stage-wide size change, every instance's update timed
+// without rendering (BM_UpdateControl64DuringSizeChange times process() of the block's first
+// sample, which adds that sample's rendering from cold caches, as much as the update again).
+void BM_UpdateControlOnly64DuringSizeChange (benchmark::State& state)
+{
+    constexpr int instances = 64;
+    std::vector<std::unique_ptr<engine::RoomEngine>> engines;
+    for (int i = 0; i < instances; ++i)
+    {
+        engines.push_back (std::make_unique<engine::RoomEngine>());
+        auto& p = engines.back()->params;
+        p.room = 5;
+        p.amount = 0.5f;
+        p.x = -1.0f + 2.0f * float (i) / float (instances - 1);
+        p.z = float (i % 8) / 8.0f;
+        engines.back()->prepare (kRate, kBlock);
+    }
+
+    Signal s;
+    std::int64_t position = 0;
+    for (int i = 0; i < 40; ++i, position += kBlock)
+        for (auto& e : engines)
+            e->process (s.l.data(), s.r.data(), s.outL.data(), s.outR.data(), kBlock, position);
+
+    using Access = engine::RoomEngineBenchAccess;
+    double worstAll = 0.0, worstOne = 0.0;
+    float size = 0.7f;
+    for (auto _ : state)
+    {
+        size = size >= 1.4f ? 0.7f : 1.4f;
+        for (auto& e : engines)
+            e->params.size = size;
+
+        double all = 0.0;
+        for (int block = 0; block < 8; ++block, position += kBlock)
+        {
+            double thisBlock = 0.0;
+            for (auto& e : engines)
+            {
+                const auto t0 = Clock::now();
+                Access::updateControl (*e);
+                const double us = std::chrono::duration<double, std::micro> (Clock::now() - t0).count();
+                worstOne = std::max (worstOne, us);
+                thisBlock += us;
+            }
+            all = std::max (all, thisBlock);
+            for (auto& e : engines)
+                Access::render (*e, s.l.data(), s.r.data(), s.outL.data(), s.outR.data(), kBlock);
+        }
+        worstAll = std::max (worstAll, all);
+        state.SetIterationTime (all * 1e-6);
+    }
+    state.counters["worst_us_64"] = worstAll;
+    state.counters["worst_us_one"] = worstOne;
+    state.counters["block_budget_us"] = 1e6 * kBlock / kRate;
+}
+
 BENCHMARK_CAPTURE (BM_Engine, neutral_pass_through, Setting::neutral)->MinTime (0.5);
 BENCHMARK_CAPTURE (BM_Engine, concert_hall_static, Setting::hallStatic)->MinTime (0.5);
 BENCHMARK_CAPTURE (BM_Engine, concert_hall_moving, Setting::hallMoving)->MinTime (0.5);
@@ -191,5 +263,6 @@ BENCHMARK_CAPTURE (BM_Engine, eco, Setting::eco)->MinTime (0.5);
 BENCHMARK (BM_Probe)->Unit (benchmark::kMicrosecond)->MinTime (0.3);
 BENCHMARK (BM_TailCalibration)->Unit (benchmark::kMillisecond)->Iterations (1);
 BENCHMARK (BM_UpdateControl64DuringSizeChange)->Unit (benchmark::kMicrosecond)->UseManualTime()->Iterations (20);
+BENCHMARK (BM_UpdateControlOnly64DuringSizeChange)->Unit (benchmark::kMicrosecond)->UseManualTime()->Iterations (20);
 
 BENCHMARK_MAIN();

@@ -78,6 +78,7 @@ public:
 
 private:
     friend struct RoomEngineTestAccess; // the path computation's tests read its lists and references
+    friend struct RoomEngineBenchAccess; // the engine benchmark times the control update on its own
 
     // Control side (RoomEngine.cpp).
     void updateControl() noexcept;

@@ -14,8 +14,7 @@ namespace sennwick::engine
     engine of a stage repeats with the same inputs (a stage-wide size change refits every
     instance's tail and rebuilds its level-lock reference from the same numbers).
 
-    Engines run on any number of audio threads, so the slots are seqlocks over relaxed atomic
-    words: find() never waits and reports a miss when a slot is being written or holds another
+    Engines run on any number of audio threads, so the slots are seqlocks over atomic words: find() never waits and reports a miss when a slot is being written or holds another
     key; store() takes a free slot's sequence with one compare-exchange and gives up when
     another writer has it. Neither locks, allocates nor makes a system call.
 
@@ -39,10 +38,11 @@ public:
         if (before == 0 || (before & 1u) != 0)
             return false; // never written, or a writer is inside
 
+        // Acquire loads keep the second look at the sequence after the copy; a copy that met a
+        // writer's words also sees its odd (or later) sequence there.
         Words copy;
         for (std::size_t i = 0; i < wordCount; ++i)
-            copy[i] = slot.words[i].load (std::memory_order_relaxed);
-        std::atomic_thread_fence (std::memory_order_acquire);
+            copy[i] = slot.words[i].load (std::memory_order_acquire);
         if (slot.sequence.load (std::memory_order_relaxed) != before)
             return false; // overwritten while copying
 
@@ -62,14 +62,14 @@ public:
             || ! slot.sequence.compare_exchange_strong (sequence, sequence + 1, std::memory_order_acquire,
                                                         std::memory_order_relaxed))
             return;
-        std::atomic_thread_fence (std::memory_order_release);
 
         Words packed {};
         auto* bytes = reinterpret_cast<unsigned char*> (packed.data());
         std::memcpy (bytes, &key, sizeof (Key));
         std::memcpy (bytes + sizeof (Key), &value, sizeof (Value));
+        // Release stores: a reader that sees any of these words also sees the odd sequence.
         for (std::size_t i = 0; i < wordCount; ++i)
-            slot.words[i].store (packed[i], std::memory_order_relaxed);
+            slot.words[i].store (packed[i], std::memory_order_release);
 
         slot.sequence.store (sequence + 2, std::memory_order_release);
     }
