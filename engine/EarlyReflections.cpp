@@ -401,24 +401,63 @@ void EarlyReflections::process (const float* inL, const float* inR, int channels
     if (offset < n)
         renderSettled (w0, offset, n - offset);
 
-    // Sample by sample across the six units: their recursions are independent, so the
-    // processor can overlap them instead of waiting on one unit's feedback at a time.
+    // Unit by unit over the piece: a unit's sections and diffusers work on local copies, which
+    // the compiler keeps in registers for the whole run (through the members it would reload
+    // them after every store to the buffer). The units are independent, so the order is free.
+    for (std::size_t u = 0; u < units.size(); ++u)
+    {
+        Unit& unit = units[u];
+        RampedBiquad low = unit.lowShelf, high = unit.highShelf;
+        RampedOnePole absorption = unit.absorption;
+        float* const d0 = unit.diffusers[0].line.buffer.data();
+        float* const d1 = unit.diffusers[1].line.buffer.data();
+        const int mask0 = unit.diffusers[0].line.mask, mask1 = unit.diffusers[1].line.mask;
+        const int delay0 = unit.diffusers[0].delay, delay1 = unit.diffusers[1].delay;
+        const float c0 = unit.diffusers[0].coefficient, c1 = unit.diffusers[1].coefficient;
+        int w0i = unit.diffusers[0].line.writeIndex, w1i = unit.diffusers[1].line.writeIndex;
+        float* const buffer = unitBuffers[u].data();
+
+        for (int i = 0; i < n; ++i)
+        {
+            float x = absorption.process (high.process (low.process (buffer[i])));
+
+            const float delayed0 = d0[(w0i - delay0) & mask0];
+            const float v0 = x + c0 * delayed0;
+            x = delayed0 - c0 * v0;
+            d0[w0i] = v0;
+            w0i = (w0i + 1) & mask0;
+
+            const float delayed1 = d1[(w1i - delay1) & mask1];
+            const float v1 = x + c1 * delayed1;
+            x = delayed1 - c1 * v1;
+            d1[w1i] = v1;
+            w1i = (w1i + 1) & mask1;
+
+            buffer[i] = x;
+        }
+
+        unit.lowShelf = low;
+        unit.highShelf = high;
+        unit.absorption = absorption;
+        unit.diffusers[0].line.writeIndex = w0i;
+        unit.diffusers[1].line.writeIndex = w1i;
+    }
+
+    const float* const u0 = unitBuffers[0].data();
+    const float* const u1 = unitBuffers[1].data();
+    const float* const u2 = unitBuffers[2].data();
+    const float* const u3 = unitBuffers[3].data();
+    const float* const u4 = unitBuffers[4].data();
+    const float* const u5 = unitBuffers[5].data();
     for (int i = 0; i < n; ++i)
     {
         float left = 0.0f, right = 0.0f;
-        for (std::size_t u = 0; u < units.size(); ++u)
-        {
-            Unit& unit = units[u];
-            float x = unit.absorption.process (unit.highShelf.process (unit.lowShelf.process (unitBuffers[u][std::size_t (i)])));
-            for (auto& d : unit.diffusers)
-            {
-                const float delayed = d.line.read (d.delay);
-                const float w = x + d.coefficient * delayed;
-                x = delayed - d.coefficient * w;
-                d.line.push (w);
-            }
-            (u < 3 ? left : right) += x;
-        }
+        left += u0[i];
+        left += u1[i];
+        left += u2[i];
+        right += u3[i];
+        right += u4[i];
+        right += u5[i];
         wetL[i] += left;
         wetR[i] += right;
     }
