@@ -342,7 +342,7 @@ void RoomEngine::recompute (bool roomChanged, bool arrayChanged) noexcept
     const double aimDb = amplitudeToDb (aimGain);
 
     // 3. Air.
-    const double airDbPerMetre = airAbsorptionDb (8000.0, model.atmosphere) * airAmount;
+    const double airDbPerMetre = model.airDbAt8k * airAmount;
     const double excess = std::max (0.0, placement.distance - placement.frontDistance);
     const double airLoss = excess * airDbPerMetre;
     const double nearFieldRatio = placement.distance / std::max (placement.frontDistance, 1e-9);
