@@ -12,6 +12,7 @@ struct CrossoverFilter
 
     int mode = lowPass;
     float g = 0.0f, k = 1.4142135f, s1 = 0.0f, s2 = 0.0f;
+    float h = 1.0f; // 1 / ((k + g) g + 1), recomputed only when g or k move
     float targetG = 0.0f, targetK = 1.4142135f, stepG = 0.0f, stepK = 0.0f;
     int count = 0;
 
@@ -33,6 +34,7 @@ struct CrossoverFilter
             k = newK;
             stepG = stepK = 0.0f;
             count = 0;
+            h = 1.0f / ((k + g) * g + 1.0f);
         }
     }
 
@@ -52,9 +54,9 @@ struct CrossoverFilter
                 g += stepG;
                 k += stepK;
             }
+            h = 1.0f / ((k + g) * g + 1.0f);
         }
 
-        const float h = 1.0f / ((k + g) * g + 1.0f);
         const float band = h * (s1 + g * (x - s2));
         const float low = s2 + g * band;
         s1 = 2.0f * band - s1;

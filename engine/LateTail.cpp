@@ -515,9 +515,38 @@ void LateTail::processBlock (const float* in, float* out, int n) noexcept
             readRing (shortData + shortBase[i], shortMask[i], now - shortLength[i], shortRun.data() + i * stride, m);
         }
 
-        // The diffusers run in order; the lines' input is a quarter of their output.
-        for (int k = 0; k < m; ++k)
-            drive[std::size_t (k)] = 0.25f * diffuse (in[done + k]);
+        // The diffusers run in order, on local copies of their positions (kept in registers);
+        // the lines' input is a quarter of their output.
+        {
+            struct Stage
+            {
+                float* buffer;
+                int mask, delay, write;
+                float coefficient;
+
+                float run (float a) noexcept
+                {
+                    const int w = (write + 1) & mask;
+                    const float y = buffer[(w - delay) & mask];
+                    const float v = a + coefficient * y;
+                    buffer[w] = v;
+                    write = w;
+                    return y - coefficient * v;
+                }
+            };
+            const auto stage = [this] (std::size_t j)
+            {
+                auto& d = diffusers[j];
+                return Stage { d.line.buffer.data(), d.line.mask, d.delay, d.line.writeIndex, d.coefficient };
+            };
+            Stage s0 = stage (0), s1 = stage (1), s2 = stage (2), s3 = stage (3);
+            for (int k = 0; k < m; ++k)
+                drive[std::size_t (k)] = 0.25f * s3.run (s2.run (s1.run (s0.run (in[done + k]))));
+            diffusers[0].line.writeIndex = s0.write;
+            diffusers[1].line.writeIndex = s1.write;
+            diffusers[2].line.writeIndex = s2.write;
+            diffusers[3].line.writeIndex = s3.write;
+        }
 
         // The mix over whole rows, one line a row: the Hadamard transform, the output (row 4,
         // see mixAndFilter), each line's input and all-pass; then the shelves, a sample of all
