@@ -1,4 +1,5 @@
 #include "core/ParameterLayout.h"
+#include "core/QuietProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -11,25 +12,9 @@ using namespace sennwick::params;
 namespace
 {
 /** The smallest processor that can own a parameter tree. */
-class TreeOwner : public juce::AudioProcessor
+class TreeOwner : public sennwick::testsupport::QuietProcessor
 {
 public:
-    const juce::String getName() const override { return "TreeOwner"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     juce::AudioProcessorValueTreeState tree { *this, nullptr, "PARAMETERS", createLayout() };
 };

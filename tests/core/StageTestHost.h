@@ -2,6 +2,7 @@
 // A small processor that hosts a stage member on a stage of the test's own: a hand-driven
 // clock, a transport whose snapshot the test writes, and a listener counting host gestures.
 #include "core/MemberHost.h"
+#include "core/QuietProcessor.h"
 #include "core/ParameterLayout.h"
 #include "core/StageMember.h"
 
@@ -84,11 +85,11 @@ public:
     std::map<int, Counts> counts;
 };
 
-class TestProcessor final : public juce::AudioProcessor, public MemberHost
+class TestProcessor final : public sennwick::testsupport::QuietProcessor, public MemberHost
 {
 public:
     TestProcessor()
-        : AudioProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
+        : QuietProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                            .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
           tree (*this, nullptr, "PARAMETERS", params::createLayout())
     {
@@ -121,23 +122,6 @@ public:
     void setPlain (std::string_view id, float v) { auto* p = param (id); p->setValueNotifyingHost (p->convertTo0to1 (v)); }
     juce::RangedAudioParameter* param (std::string_view id) { return tree.getParameter (juce::String (std::string (id))); }
 
-    // juce::AudioProcessor
-    const juce::String getName() const override { return "Test"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     juce::AudioProcessorValueTreeState tree;
     StageDocument doc;

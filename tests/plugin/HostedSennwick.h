@@ -5,7 +5,7 @@
 
 #include <memory>
 
-namespace sennwick::testing
+namespace sennwick::testsupport
 {
 inline std::unique_ptr<juce::AudioPluginInstance> loadSennwick (double rate = 48000.0, int block = 512)
 {
@@ -19,4 +19,4 @@ inline std::unique_ptr<juce::AudioPluginInstance> loadSennwick (double rate = 48
     EXPECT_TRUE (error.isEmpty()) << error;
     return instance;
 }
-} // namespace sennwick::testing
+} // namespace sennwick::testsupport

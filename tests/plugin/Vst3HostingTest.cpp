@@ -13,7 +13,7 @@
 
 using namespace sennwick::params;
 
-using sennwick::testing::loadSennwick;
+using sennwick::testsupport::loadSennwick;
 
 namespace
 {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-using sennwick::testing::loadSennwick;
+using sennwick::testsupport::loadSennwick;
 
 namespace
 {
