@@ -1,6 +1,7 @@
 // Two processors in one process on the real peers hub, driven by the message loop: the stage
 // model of one edits the other's track through the hub, and undo takes it back.
 #include "core/SennwickAudioProcessor.h"
+#include "core/LiveStage.h"
 #include "core/StageModel.h"
 
 #include <gtest/gtest.h>
@@ -9,37 +10,11 @@
 #include <functional>
 
 using namespace sennwick;
+using namespace sennwick::testsupport;
 using namespace std::chrono_literals;
 
 namespace
 {
-bool pumpUntil (const std::function<bool()>& done, std::chrono::milliseconds timeout = 5000ms)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (! done())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
-    return true;
-}
-
-std::unique_ptr<SennwickAudioProcessor> createAsAHostWould()
-{
-    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);
-    auto p = std::make_unique<SennwickAudioProcessor>();
-    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-    p->prepareToPlay (48000.0, 512);
-    return p;
-}
-
-float plain (SennwickAudioProcessor& p, const char* id)
-{
-    auto* parameter = p.parameters().getParameter (id);
-    return parameter->convertFrom0to1 (parameter->getValue());
-}
-
 bool near (float a, float b)
 {
     return std::abs (a - b) < 1e-3f;

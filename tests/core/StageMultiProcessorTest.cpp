@@ -1,6 +1,7 @@
 // Several processors in one process meeting on one stage through the real peers hub, driven by
 // the message loop as a host would drive them, with an audio thread rendering all the while.
 #include "core/SennwickAudioProcessor.h"
+#include "core/LiveStage.h"
 #include "core/peers/PeerHub.h"
 
 #include <gtest/gtest.h>
@@ -12,43 +13,16 @@
 #include <thread>
 
 using namespace sennwick;
+using namespace sennwick::testsupport;
 using namespace std::chrono_literals;
 
 namespace
 {
 using Processors = std::vector<std::unique_ptr<SennwickAudioProcessor>>;
 
-/** Runs the message loop until done () holds or the time is up; returns whether it held. */
-bool pumpUntil (const std::function<bool()>& done, std::chrono::milliseconds timeout)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (! done())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
-    return true;
-}
-
 void pumpFor (std::chrono::milliseconds time)
 {
     pumpUntil ([] { return false; }, time);
-}
-
-std::unique_ptr<SennwickAudioProcessor> createAsAHostWould()
-{
-    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);
-    auto p = std::make_unique<SennwickAudioProcessor>();
-    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-    p->prepareToPlay (48000.0, 512);
-    return p;
-}
-
-float plain (SennwickAudioProcessor& p, const char* id)
-{
-    auto* parameter = p.parameters().getParameter (id);
-    return parameter->convertFrom0to1 (parameter->getValue());
 }
 
 stage::StageDocument documentOf (SennwickAudioProcessor& p)
