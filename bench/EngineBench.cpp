@@ -140,10 +140,13 @@ void BM_TailCalibration (benchmark::State& state)
         benchmark::DoNotOptimize (engine::buildTailCalibration());
 }
 
-void BM_UpdateControl64DuringSizeChange (benchmark::State& state)
+using Engines = std::vector<std::unique_ptr<engine::RoomEngine>>;
+
+/** 64 Concert Hall instances spread over the stage, prepared and run for 40 blocks. */
+Engines makeHallStage (Signal& s, std::int64_t& position)
 {
     constexpr int instances = 64;
-    std::vector<std::unique_ptr<engine::RoomEngine>> engines;
+    Engines engines;
     for (int i = 0; i < instances; ++i)
     {
         engines.push_back (std::make_unique<engine::RoomEngine>());
@@ -154,76 +157,19 @@ void BM_UpdateControl64DuringSizeChange (benchmark::State& state)
         p.z = float (i % 8) / 8.0f;
         engines.back()->prepare (kRate, kBlock);
     }
-
-    Signal s;
-    std::int64_t position = 0;
-    auto renderRest = [&] (int from)
-    {
-        for (auto& e : engines)
-            e->process (s.l.data() + from, s.r.data() + from, s.outL.data(), s.outR.data(), kBlock - from, position + from);
-    };
-    for (int i = 0; i < 40; ++i, position += kBlock)
-        renderRest (0);
-
-    double worstAll = 0.0, worstOne = 0.0;
-    float size = 0.7f;
-    for (auto _ : state)
-    {
-        // Every instance's size moves at once (a stage-wide size change): each control
-        // update recomputes its paths. The first sample of the control block runs the update.
-        size = size >= 1.4f ? 0.7f : 1.4f;
-        for (auto& e : engines)
-            e->params.size = size;
-
-        double all = 0.0;
-        for (int block = 0; block < 8; ++block, position += kBlock)
-        {
-            double thisBlock = 0.0;
-            for (auto& e : engines)
-            {
-                const auto t0 = Clock::now();
-                e->process (s.l.data(), s.r.data(), s.outL.data(), s.outR.data(), 1, position);
-                const double us = std::chrono::duration<double, std::micro> (Clock::now() - t0).count();
-                worstOne = std::max (worstOne, us);
-                thisBlock += us;
-            }
-            all = std::max (all, thisBlock);
-            renderRest (1);
-        }
-        worstAll = std::max (worstAll, all);
-        state.SetIterationTime (all * 1e-6);
-    }
-    state.counters["worst_us_64"] = worstAll;
-    state.counters["worst_us_one"] = worstOne;
-    state.counters["block_budget_us"] = 1e6 * kBlock / kRate;
-}
-} // namespace
-
-// The control update alone: the same stage-wide size change, every instance's update timed
-// without rendering (BM_UpdateControl64DuringSizeChange times process() of the block's first
-// sample, which adds that sample's rendering from cold caches, as much as the update again).
-void BM_UpdateControlOnly64DuringSizeChange (benchmark::State& state)
-{
-    constexpr int instances = 64;
-    std::vector<std::unique_ptr<engine::RoomEngine>> engines;
-    for (int i = 0; i < instances; ++i)
-    {
-        engines.push_back (std::make_unique<engine::RoomEngine>());
-        auto& p = engines.back()->params;
-        p.room = 5;
-        p.amount = 0.5f;
-        p.x = -1.0f + 2.0f * float (i) / float (instances - 1);
-        p.z = float (i % 8) / 8.0f;
-        engines.back()->prepare (kRate, kBlock);
-    }
-
-    Signal s;
-    std::int64_t position = 0;
     for (int i = 0; i < 40; ++i, position += kBlock)
         for (auto& e : engines)
             e->process (s.l.data(), s.r.data(), s.outL.data(), s.outR.data(), kBlock, position);
+    return engines;
+}
 
-    using Access = engine::RoomEngineBenchAccess;
+/** Every instance's size moves at once (a stage-wide size change), so each control update
+    recomputes its paths. timed (engine, position) is the work measured for one instance at the
+    start of a control block; rest (position) renders the remainder of that block for all. The
+    figure is the worst sum over the 64 instances in one control block. */
+template <typename Timed, typename Rest>
+void measureSizeChange (benchmark::State& state, Engines& engines, std::int64_t& position, Timed&& timed, Rest&& rest)
+{
     double worstAll = 0.0, worstOne = 0.0;
     float size = 0.7f;
     for (auto _ : state)
@@ -239,14 +185,13 @@ void BM_UpdateControlOnly64DuringSizeChange (benchmark::State& state)
             for (auto& e : engines)
             {
                 const auto t0 = Clock::now();
-                Access::updateControl (*e);
+                timed (*e, position);
                 const double us = std::chrono::duration<double, std::micro> (Clock::now() - t0).count();
                 worstOne = std::max (worstOne, us);
                 thisBlock += us;
             }
             all = std::max (all, thisBlock);
-            for (auto& e : engines)
-                Access::render (*e, s.l.data(), s.r.data(), s.outL.data(), s.outR.data(), kBlock);
+            rest (position);
         }
         worstAll = std::max (worstAll, all);
         state.SetIterationTime (all * 1e-6);
@@ -255,6 +200,41 @@ void BM_UpdateControlOnly64DuringSizeChange (benchmark::State& state)
     state.counters["worst_us_one"] = worstOne;
     state.counters["block_budget_us"] = 1e6 * kBlock / kRate;
 }
+
+/** The block's first sample through process(), which runs the control update and renders that
+    sample from cold caches. */
+void BM_UpdateControl64DuringSizeChange (benchmark::State& state)
+{
+    Signal s;
+    std::int64_t position = 0;
+    auto engines = makeHallStage (s, position);
+    measureSizeChange (
+        state, engines, position,
+        [&] (engine::RoomEngine& e, std::int64_t at) { e.process (s.l.data(), s.r.data(), s.outL.data(), s.outR.data(), 1, at); },
+        [&] (std::int64_t at)
+        {
+            for (auto& e : engines)
+                e->process (s.l.data() + 1, s.r.data() + 1, s.outL.data(), s.outR.data(), kBlock - 1, at + 1);
+        });
+}
+
+/** The control update alone, without rendering. */
+void BM_UpdateControlOnly64DuringSizeChange (benchmark::State& state)
+{
+    using Access = engine::RoomEngineBenchAccess;
+    Signal s;
+    std::int64_t position = 0;
+    auto engines = makeHallStage (s, position);
+    measureSizeChange (
+        state, engines, position,
+        [] (engine::RoomEngine& e, std::int64_t) { Access::updateControl (e); },
+        [&] (std::int64_t)
+        {
+            for (auto& e : engines)
+                Access::render (*e, s.l.data(), s.r.data(), s.outL.data(), s.outR.data(), kBlock);
+        });
+}
+} // namespace
 
 BENCHMARK_CAPTURE (BM_Engine, neutral_pass_through, Setting::neutral)->MinTime (0.5);
 BENCHMARK_CAPTURE (BM_Engine, concert_hall_static, Setting::hallStatic)->MinTime (0.5);
