@@ -102,6 +102,12 @@ void Checker::configure (const juce::String& product, const juce::String& versio
     loadCachedState();
 }
 
+void Checker::configureFromSettings (const juce::String& version)
+{
+    auto& settings = options.settings->userSettings();
+    configure (settings.getValue (productIdSetting, {}).trim(), version, settings.getValue (endpointSetting, {}).trim());
+}
+
 void Checker::loadCachedState()
 {
     auto& settings = options.settings->userSettings();

@@ -50,6 +50,15 @@ public:
         answer from the settings. Message thread. */
     void configure (const juce::String& productId, const juce::String& runningVersion, const juce::String& endpointUrl);
 
+    /** The settings that name the product and the service: "updates.productId" and
+        "updates.endpoint" (per-user, else all-users). Both are empty unless someone sets them,
+        so a fresh installation asks nothing of anyone. */
+    static constexpr const char* productIdSetting = "updates.productId";
+    static constexpr const char* endpointSetting = "updates.endpoint";
+
+    /** configure() with the product and the endpoint taken from those settings. Message thread. */
+    void configureFromSettings (const juce::String& runningVersion);
+
     /** Starts a request when one is due; true when it did. Cheap when nothing is due.
         Message thread. */
     bool maybeCheck();

@@ -303,6 +303,32 @@ TEST_F (UpdateCheckerTest, NothingIsRequestedUntilConfiguredWithAnAllowedEndpoin
     EXPECT_EQ (server.requestCount(), 0);
 }
 
+TEST_F (UpdateCheckerTest, ProductAndEndpointComeFromTheSettingsAndAreEmptyByDefault)
+{
+    server.setReply ({ 200, goodReply });
+    Checker::Options options;
+    options.settings = settings;
+    options.wallNow = [this] { return wall.load(); };
+    Checker checker (options);
+
+    checker.configureFromSettings ("1.0.9");
+    EXPECT_FALSE (checker.maybeCheck());
+    EXPECT_EQ (server.requestCount(), 0);
+
+    // The all-users file may name them for every user of the machine.
+    juce::PropertiesFile allUsers (settings->getLocations().allUsersFile, SharedSettingsFile::makeOptions());
+    allUsers.setValue (Checker::productIdSetting, "sennwick");
+    allUsers.setValue (Checker::endpointSetting, server.url());
+    ASSERT_TRUE (allUsers.save());
+    auto fresh = std::make_shared<SharedSettingsFile> (settings->getLocations());
+    options.settings = fresh;
+    Checker configured (options);
+    configured.configureFromSettings ("1.0.9");
+    EXPECT_EQ (configured.settingKey ("latest"), "updates.sennwick.latest");
+    ASSERT_TRUE (checkNow (configured));
+    EXPECT_EQ (server.requestCount(), 1);
+}
+
 TEST_F (UpdateCheckerTest, OnceADayAndAFutureCheckIsDue)
 {
     struct Case { std::int64_t checkedAgo; bool due; };
