@@ -1,7 +1,7 @@
 // The stage model's per-frame and per-drawer costs on a full stage of 64 sources: rebuilding
 // the sources from the snapshot, listing the masking pairs, and the suggested move.
-#include "core/StageTestHost.h" // the hand-driven member of the tests
-#include "core/StageModel.h"
+#include "core/support/StageTestHost.h" // the hand-driven member of the tests
+#include "core/model/StageModel.h"
 
 #include <benchmark/benchmark.h>
 

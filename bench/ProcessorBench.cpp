@@ -1,6 +1,6 @@
 // The processor's own cost around the engine: parameter reads, analysis ring, silence scan;
 // and what a silent, sleeping track costs.
-#include "core/SennwickAudioProcessor.h"
+#include "core/plugin/SennwickAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // What one stage member costs on the message thread: its 33 ms tick on a stage of N
 // processors (commands, glides, publish, following the peers) and the plug-in state's save
 // and restore.
-#include "core/SennwickAudioProcessor.h"
+#include "core/plugin/SennwickAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 #include "core/peers/Command.h"
 
-#include "core/peers/Fnv.h"
+#include "core/stage/Fnv.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/Uuid.h"
+#include "core/stage/Uuid.h"
 
 #include <array>
 #include <cstddef>

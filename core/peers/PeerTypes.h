@@ -1,6 +1,6 @@
 #pragma once
-#include "core/MemberRecord.h"
-#include "core/Uuid.h"
+#include "core/stage/MemberRecord.h"
+#include "core/stage/Uuid.h"
 #include "platform/ProcessInfo.h"
 
 #include <atomic>

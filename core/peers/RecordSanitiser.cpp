@@ -1,7 +1,7 @@
 #include "core/peers/RecordSanitiser.h"
 
-#include "core/ParameterLayout.h"
-#include "core/TrackRoles.h"
+#include "core/params/ParameterLayout.h"
+#include "core/stage/TrackRoles.h"
 
 #include <cmath>
 #include <cstring>

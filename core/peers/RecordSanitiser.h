@@ -1,5 +1,5 @@
 #pragma once
-#include "core/MemberRecord.h"
+#include "core/stage/MemberRecord.h"
 
 namespace sennwick::peers
 {

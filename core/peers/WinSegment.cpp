@@ -1,6 +1,6 @@
 #include "core/peers/WinSegment.h"
 
-#include "core/peers/Fnv.h"
+#include "core/stage/Fnv.h"
 #include "core/peers/RecordSanitiser.h"
 #include "platform/Clock.h"
 #include "platform/ProcessInfo.h"

@@ -1,11 +1,13 @@
 // Loads the built Sennwick.vst3 through JUCE's VST3 hosting, as a host would, and checks what
 // the host sees: the parameters in the host's own form (normalised values, VST3 ids, texts
 // from the plug-in) and audio through both input layouts.
-#include "core/ParameterLayout.h"
+#include "core/params/ParameterLayout.h"
 
 #include "plugin/HostedSennwick.h"
 
 #include <gtest/gtest.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
@@ -116,6 +118,41 @@ TEST_F (Vst3Hosting, ExposesTheEighteenParameters)
     }
     // The plug-in's own bypass is the host's bypass.
     EXPECT_EQ (instance->getBypassParameter(), params[parameterIndex ("bypass")]);
+}
+
+// JUCE's host lists programs only through a program-change parameter, which a
+// single-program plug-in does not have; the unit info's program list is what
+// hosts and validators read, so ask it directly.
+TEST_F (Vst3Hosting, EveryProgramInTheProgramListHasAName)
+{
+    struct ComponentOf : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } visitor;
+    instance->getExtensions (visitor);
+    ASSERT_NE (visitor.component, nullptr);
+
+    Steinberg::Vst::IUnitInfo* units = nullptr;
+    ASSERT_EQ (visitor.component->queryInterface (Steinberg::Vst::IUnitInfo::iid, (void**) &units), Steinberg::kResultOk);
+    ASSERT_NE (units, nullptr);
+
+    int programsSeen = 0;
+    for (Steinberg::int32 list = 0; list < units->getProgramListCount(); ++list)
+    {
+        Steinberg::Vst::ProgramListInfo info {};
+        ASSERT_EQ (units->getProgramListInfo (list, info), Steinberg::kResultOk);
+        for (Steinberg::int32 program = 0; program < info.programCount; ++program)
+        {
+            Steinberg::Vst::String128 name {};
+            ASSERT_EQ (units->getProgramName (info.id, program, name), Steinberg::kResultOk);
+            const auto text = juce::String (juce::CharPointer_UTF16 ((const juce::CharPointer_UTF16::CharType*) name));
+            EXPECT_FALSE (text.trim().isEmpty()) << "list " << list << ", program " << program;
+            ++programsSeen;
+        }
+    }
+    units->release();
+    EXPECT_GE (programsSeen, 1);
 }
 
 TEST_F (Vst3Hosting, ValueTextsAndTypedTexts)

@@ -1,6 +1,6 @@
 #include "PeerTestSupport.h"
 
-#include "core/peers/Fnv.h"
+#include "core/stage/Fnv.h"
 #include "core/peers/RecordSanitiser.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,45 @@
+// The stage transport of this process: the process-wide peers hub. Kept apart from the member
+// so that members on a transport of their own (tests) never reach the hub.
+#include "core/member/StageMember.h"
+#include "core/member/StageTransport.h"
+#include "core/peers/PeerHub.h"
+
+namespace sennwick::stage
+{
+namespace
+{
+class HubStageTransport final : public StageTransport
+{
+public:
+    void addMember (StageMember& member) override { peers::PeerHub::instance().addMember (member); }
+    void removeMember (StageMember& member) override { peers::PeerHub::instance().removeMember (member); }
+
+    void copyStageRecords (std::vector<MemberRecord>& records) override
+    {
+        // Message thread only: the entry list is reused, so a tick copies without allocating.
+        peers::PeerHub::instance().copySnapshot (entries);
+        records.clear();
+        for (const auto& e : entries)
+            if (e.stale == 0)
+                records.push_back (e.record);
+    }
+
+    std::uint32_t hostProcessId() const override { return peers::PeerHub::instance().host().processId; }
+    std::uint64_t hostProcessStartTime() const override { return peers::PeerHub::instance().host().startTime; }
+
+private:
+    std::vector<peers::SnapshotEntry> entries;
+};
+} // namespace
+
+StageTransport& processStageTransport()
+{
+    static HubStageTransport transport;
+    return transport;
+}
+
+StageMember::StageMember (MemberHost& h, bool isStandaloneMember)
+    : StageMember (h, isStandaloneMember, Environment { &processStageTransport(), &MemberClock::system(), true })
+{
+}
+} // namespace sennwick::stage
