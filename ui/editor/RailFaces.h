@@ -1,0 +1,10 @@
+#pragma once
+#include <juce_graphics/juce_graphics.h>
+
+namespace sennwick::ui
+{
+/** Prints what the rail's card shows at rest but its deck art leaves out, into the card's
+    background image: each knob's label above it and the close key's cross. D is image pixels
+    per design unit. Message thread. */
+void drawRailFaces (juce::Graphics& g, float D);
+} // namespace sennwick::ui

@@ -1,0 +1,86 @@
+#include "ui/editor/ValueBox.h"
+
+namespace sennwick::ui::controls
+{
+ValueBox::ValueBox()
+{
+    setWantsKeyboardFocus (true);
+    editor.setMultiLine (false);
+    editor.setSelectAllWhenFocused (true);
+    editor.setJustification (juce::Justification::centredLeft);
+    editor.onReturnKey = [this] { endEdit (true); };
+    editor.onEscapeKey = [this] { endEdit (false); };
+    editor.onFocusLost = [this] { endEdit (true); };
+    editor.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff0b1015));
+    editor.setColour (juce::TextEditor::textColourId, juce::Colour (0xfff2f5f8));
+    editor.setColour (juce::TextEditor::outlineColourId, juce::Colour (0x00000000));
+    editor.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (0x00000000));
+    editor.setColour (juce::TextEditor::highlightColourId, juce::Colour (0x4caba3dd));
+    addChildComponent (editor);
+}
+
+ValueBox::~ValueBox() = default;
+
+void ValueBox::beginEdit()
+{
+    if (! isEnabled() || editing || ! textFunction)
+        return;
+    editing = true;
+    invalid = false;
+    editor.setText (textFunction(), juce::dontSendNotification);
+    editor.setVisible (true);
+    editor.grabKeyboardFocus();
+    editor.selectAll();
+    repaint();
+}
+
+void ValueBox::endEdit (bool commit)
+{
+    if (! editing)
+        return;
+    const auto text = editor.getText();
+    if (commit && parseFunction && textFunction && text != textFunction() && ! parseFunction (text))
+    {
+        // Nothing was applied: show the value that still holds, ready to be typed over.
+        invalid = true;
+        editor.setText (textFunction(), juce::dontSendNotification);
+        editor.selectAll();
+        repaint();
+        return;
+    }
+    editing = false;
+    invalid = false;
+    editor.setVisible (false);
+    repaint();
+}
+
+void ValueBox::mouseEnter (const juce::MouseEvent&) { repaint(); }
+void ValueBox::mouseExit (const juce::MouseEvent&) { repaint(); }
+void ValueBox::mouseDown (const juce::MouseEvent&) { beginEdit(); }
+
+bool ValueBox::keyPressed (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    if (key.getKeyCode() == juce::KeyPress::returnKey && ! mods.isShiftDown() && ! mods.isCtrlDown() && ! mods.isAltDown())
+    {
+        beginEdit();
+        return true;
+    }
+    return false;
+}
+
+void ValueBox::paint (juce::Graphics& g)
+{
+    if (! invalid)
+        return;
+    g.setColour (juce::Colour (0xffff8677));
+    g.drawRoundedRectangle (1.0f, 1.0f, (float) juce::jmax (getWidth() - 2, 0), (float) juce::jmax (getHeight() - 2, 0),
+                            5.0f * scale, 1.2f);
+}
+
+void ValueBox::resized()
+{
+    const int a = juce::roundToInt (3.0f * scale), b = juce::roundToInt (2.0f * scale);
+    editor.setBounds (a, b, juce::jmax (getWidth() - 2 * a, 0), juce::jmax (getHeight() - 2 * b, 0));
+}
+} // namespace sennwick::ui::controls
