@@ -182,7 +182,10 @@ void timeLine (Graphics& g, R box)
 
 void deck (Graphics& g, R box)
 {
-    auto body = box.reduced (4.0f);
+    // The card stands 28 units inside the image on every side (the rail's margin, which
+    // shows the stage); its title band holds the jewel, the track's name and role line.
+    constexpr float margin = 28.0f, band = 64.0f;
+    auto body = box.reduced (margin);
     glassSlab (g, body, 14.0f, 1.5f);
     g.saveState();
     Path clip;
@@ -190,13 +193,13 @@ void deck (Graphics& g, R box)
     g.reduceClipRegion (clip);
     // Title band and a faint inner frame.
     g.setColour (Colours::white.withAlpha (0.03f));
-    g.fillRect (body.withHeight (44.0f));
+    g.fillRect (body.withHeight (band));
     g.setColour (Colours::black.withAlpha (0.5f));
-    g.fillRect (body.getX(), body.getY() + 44.0f, body.getWidth(), 0.8f);
+    g.fillRect (body.getX(), body.getY() + band, body.getWidth(), 0.8f);
     g.setColour (Colours::white.withAlpha (0.07f));
-    g.fillRect (body.getX(), body.getY() + 44.8f, body.getWidth(), 0.6f);
+    g.fillRect (body.getX(), body.getY() + band + 0.8f, body.getWidth(), 0.6f);
     g.setColour (Colours::white.withAlpha (0.04f));
-    g.drawRoundedRectangle (body.reduced (8.0f).withTrimmedTop (46.0f), 9.0f, 0.7f);
+    g.drawRoundedRectangle (body.reduced (8.0f).withTrimmedTop (band + 2.0f), 9.0f, 0.7f);
     // Light falling in from the top edge.
     accentLine (g, body.reduced (24.0f, 0.0f), body.getY() + 0.5f, 0.35f);
     g.restoreState();
@@ -240,7 +243,7 @@ void jewel (Graphics& g, R box)
     g.strokePath (gem, juce::PathStrokeType (0.6f));
 }
 
-void arc (Graphics& g, R box, int row, int column)
+void arc (Graphics& g, R box, int column)
 {
     using juce::MathConstants;
     auto c = box.getCentre();
@@ -255,9 +258,9 @@ void arc (Graphics& g, R box, int row, int column)
     g.fillPath (groove);
     g.setColour (Colours::white.withAlpha (0.1f));
     g.strokePath (groove, juce::PathStrokeType (0.5f));
-    if (row == 1)
     {
-        // The lit ring: light in the groove, brightest at the top.
+        // The lit ring: light in the groove, brightest at the top. Every knob's arc carries it,
+        // so the rail lights all six alike.
         juce::ColourGradient lit (palette::light.withAlpha (0.75f), c.x, c.y - radius, palette::light.withAlpha (0.2f),
                                   c.x, c.y + radius, false);
         Path core;
@@ -290,12 +293,12 @@ void arc (Graphics& g, R box, int row, int column)
     }
 }
 
-void arc00 (Graphics& g, R box) { arc (g, box, 0, 0); }
-void arc01 (Graphics& g, R box) { arc (g, box, 0, 1); }
-void arc02 (Graphics& g, R box) { arc (g, box, 0, 2); }
-void arc10 (Graphics& g, R box) { arc (g, box, 1, 0); }
-void arc11 (Graphics& g, R box) { arc (g, box, 1, 1); }
-void arc12 (Graphics& g, R box) { arc (g, box, 1, 2); }
+void arc00 (Graphics& g, R box) { arc (g, box, 0); }
+void arc01 (Graphics& g, R box) { arc (g, box, 1); }
+void arc02 (Graphics& g, R box) { arc (g, box, 2); }
+void arc10 (Graphics& g, R box) { arc (g, box, 0); }
+void arc11 (Graphics& g, R box) { arc (g, box, 1); }
+void arc12 (Graphics& g, R box) { arc (g, box, 2); }
 
 void railKey (Graphics& g, R box, const juce::String& text, const Path& icon)
 {

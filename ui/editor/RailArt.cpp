@@ -2,6 +2,7 @@
 
 #include "core/stage/TrackRoles.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace sennwick::ui::rail
@@ -52,6 +53,22 @@ juce::Image litArc (const juce::Image& arc, const std::vector<float>& angles, fl
             to.setPixelColour (x, y, from.getPixelColour (x, y).withMultipliedAlpha (g));
         }
     return lit;
+}
+
+juce::Image neutralLight (const juce::Image& image)
+{
+    if (! image.isValid())
+        return {};
+    auto neutral = image.convertedToFormat (juce::Image::ARGB).createCopy();
+    juce::Image::BitmapData pixels (neutral, juce::Image::BitmapData::readWrite);
+    for (int y = 0; y < neutral.getHeight(); ++y)
+        for (int x = 0; x < neutral.getWidth(); ++x)
+        {
+            auto* p = pixels.getPixelPointer (x, y);
+            const auto brightest = std::max ({ p[0], p[1], p[2] });
+            p[0] = p[1] = p[2] = brightest;
+        }
+    return neutral;
 }
 
 void tintJewel (juce::Image& composite, juce::Rectangle<int> region, const juce::Image& jewel, juce::Colour tint)

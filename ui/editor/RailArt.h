@@ -27,6 +27,11 @@ std::vector<float> arcAngleTable (int size, float artScale);
     ring are transparent. Null when the image is not size x size of the table. */
 juce::Image litArc (const juce::Image& arc, const std::vector<float>& angles, float angleDegrees);
 
+/** The image as neutral light: each pixel's colour channels all take its brightest one, the
+    alpha stays. The rail's light art is drawn in the art's own accent; tinting multiplies
+    channel by channel, so it is made neutral first and the tint alone gives the colour. */
+juce::Image neutralLight (const juce::Image& image);
+
 /** Lays the jewel image, tinted, over the region of the composite: where the jewel has alpha
     a, each channel w becomes (a k + 1 - a) w + j k for the jewel's channel j and the tint's
     k, so the jewel takes the tint and the card shows through its clear parts. */

@@ -5,9 +5,18 @@
 
 namespace sennwick::ui
 {
-void drawRailFaces (juce::Graphics& g, float D)
+void drawRailFaces (juce::Graphics& g, const art::KeysArt& art, float D)
 {
-    constexpr float card = 28.0f;
+    constexpr float card = 28.0f, restingKeyOpacity = 0.5f;
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    g.setOpacity (restingKeyOpacity);
+    for (int i = 0; i < 3; ++i)
+        if (art.keys[(size_t) i].isValid())
+            g.drawImage (art.keys[(size_t) i],
+                         juce::Rectangle<float> (54.0f, 42.0f).withCentre ({ 68.0f + 100.0f * (float) i + card, 602.0f }) * D,
+                         juce::RectanglePlacement::stretchToFit);
+    g.setOpacity (1.0f);
+
     g.setColour (juce::Colour (0xff888a92));
     g.setFont (art::captionFont (7.5f * D).withExtraKerningFactor (0.14f));
     for (int k = 0; k < kNumRailKnobs; ++k)

@@ -329,7 +329,7 @@ void SourceRail::rebuildArt (float b)
     if (keysArtTier->deck.isValid())
     {
         juce::Graphics g (background);
-        drawRailFaces (g, designScale);
+        drawRailFaces (g, *keysArtTier, designScale);
     }
     knobArtTier = &art::knobTier (designScale);
     composite = background.createCopy();
@@ -340,6 +340,11 @@ void SourceRail::rebuildArt (float b)
     const auto& firstArc = keysArtTier->arcs[0];
     arcSize = keysArtTier->deck.isValid() && firstArc.isValid() ? firstArc.getWidth() : 0;
     arcAngles = rail::arcAngleTable (arcSize, keysArtTier->scale);
+    for (int k = 0; k < kNumRailKnobs; ++k)
+        arcLight[(size_t) k] = rail::neutralLight (keysArtTier->arcs[(size_t) k]);
+    for (int i = 0; i < 3; ++i)
+        keyLight[(size_t) i] = rail::neutralLight (keysArtTier->keys[(size_t) i]);
+    jewelLight = rail::neutralLight (keysArtTier->jewel);
 }
 
 void SourceRail::renderJewel()
@@ -352,7 +357,7 @@ void SourceRail::renderJewel()
     keyLooks.fill (-1);
     const auto region = compositeRegion ({ 60.0f, 65.0f }, 34.0f, 34.0f);
     panel::copyRegion (background, composite, region);
-    rail::tintJewel (composite, region, keysArtTier->jewel, tint);
+    rail::tintJewel (composite, region, jewelLight, tint);
 }
 
 void SourceRail::renderKnob (int k, float look)
@@ -360,7 +365,9 @@ void SourceRail::renderKnob (int k, float look)
     knobLooks[(size_t) k] = look;
     const float D = designScale;
     const juce::Point<float> centre (68.0f + 100.0f * (float) (k % 3) + card, (k < 3 ? 246.0f : 432.0f) + card);
-    auto region = compositeRegion (centre, 104.0f, 104.0f).expanded (1).getIntersection (composite.getBounds());
+    // The knob's own cell of the grid (the knobs stand 100 units apart): a square reaching into
+    // a neighbour's would wipe the end of that neighbour's lit arc when restored.
+    const auto region = compositeRegion (centre, 100.0f, 100.0f);
     panel::copyRegion (background, composite, region);
 
     const bool enabled = look > -0.5f;
@@ -383,7 +390,7 @@ void SourceRail::renderKnob (int k, float look)
         }
     }
 
-    const auto& arc = keysArtTier->arcs[(size_t) k];
+    const auto& arc = arcLight[(size_t) k];
     if (enabled && p > 0.001f && arc.isValid() && arc.getWidth() == arcSize)
     {
         const auto lit = rail::litArc (arc, arcAngles, p * 270.0f - 135.0f);
@@ -412,7 +419,7 @@ void SourceRail::renderKey (int i, int look)
     const juce::Point<float> centre (68.0f + 100.0f * (float) i + card, 602.0f);
     auto region = compositeRegion (centre, 54.0f, 42.0f);
     panel::copyRegion (background, composite, region);
-    const auto& image = keysArtTier->keys[(size_t) i];
+    const auto& image = keyLight[(size_t) i];
     if (! image.isValid() || region.isEmpty())
         return;
 

@@ -123,6 +123,10 @@ private:
     std::array<int, 3> keyLooks { -1, -1, -1 };
     std::uint32_t jewelColour = 0;
     std::vector<float> arcAngles;
+    // The tier's arcs, keys and jewel as neutral light, made at each rebuild.
+    std::array<juce::Image, kNumRailKnobs> arcLight;
+    std::array<juce::Image, 3> keyLight;
+    juce::Image jewelLight;
     int arcSize = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SourceRail)

@@ -97,7 +97,13 @@ TEST_F (SourceRailTest, ShowsTheSelectedSource)
     EXPECT_TRUE (r.unit (tailTrim).box.getTooltip().endsWith (" Click the value to type one."));
 
     saveShot (paintToImage (r), "rail");
-    saveShot (paintToImage (r, 2.0f), "rail@2x");
+    const auto large = paintToImage (r, 2.0f);
+    saveShot (large, "rail@2x");
+    saveShot (large.getClippedImage ({ 40, 380, 700, 320 }).rescaled (1400, 640), "rail@2x-knobs");
+
+    r.getLevelLockKey().onClick();
+    r.getSoloKey().onClick();
+    saveShot (paintToImage (r, 2.0f).getClippedImage ({ 100, 1120, 600, 160 }), "rail@2x-keys");
 
     // A mono source disables WIDTH and its box, which reads MONO; a click does not open it.
     r.setSource (uuidNumber (2));
