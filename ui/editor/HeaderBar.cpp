@@ -525,8 +525,17 @@ void HeaderBar::paint (juce::Graphics& g)
         art::glowText (g, countText(), art::captionFont (8.4f * s).withExtraKerningFactor (0.08f), juce::Colour (0xff8c88a0),
                        layout.sync, juce::Justification::centredRight, 0.0f);
     else
-        art::glowText (g, countText(), art::captionFont (8.0f * s).withExtraKerningFactor (0.06f), juce::Colour (0xffe4e0ff),
-                       layout.sync, juce::Justification::centredRight, 0.5f);
+    {
+        // Two lines, broken before the dot: "SETTINGS DIFFER" over "· SYNC".
+        const auto font = art::captionFont (8.0f * s).withExtraKerningFactor (0.06f);
+        const auto text = countText();
+        const auto split = text.indexOfChar ((juce::juce_wchar) 0xb7);
+        auto lines = layout.sync.withSizeKeepingCentre (layout.sync.getWidth(), 22.0f * s);
+        const auto first = lines.removeFromTop (11.0f * s);
+        art::glowText (g, text.substring (0, split).trimEnd(), font, juce::Colour (0xffe4e0ff), first,
+                       juce::Justification::centredRight, 0.5f);
+        art::glowText (g, text.substring (split), font, juce::Colour (0xffe4e0ff), lines, juce::Justification::centredRight, 0.5f);
+    }
     art::glowText (g, seatText(), art::valueFont (10.5f * s), juce::Colour (0xffd6d0f8), kSeatValueArea * s,
                    juce::Justification::centred, 0.4f);
     art::glowText (g, arrayText(), art::nameFont (11.0f * s), juce::Colour (0xffece9f8), kArrayNameArea * s,

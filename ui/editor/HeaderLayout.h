@@ -50,7 +50,9 @@ inline const std::array<ZoneSpec, kNumZones> kZones { {
     { { 1304.0f, 16.0f, 24.0f, 24.0f }, ZoneShape::circle, -1 },
 } };
 
-inline const juce::Rectangle<float> kSyncArea { 514.0f, 12.0f, 64.0f, 32.0f };
+/** SYNC's click area, which its label fills: the right end of the room pill. "SETTINGS DIFFER
+    · SYNC" is set on two lines there (on one it would run 115 units, over the room's name). */
+inline const juce::Rectangle<float> kSyncArea { 494.0f, 12.0f, 84.0f, 32.0f };
 inline const juce::Rectangle<float> kBrandArea { 14.0f, 13.0f, 119.58948f, 30.0f };
 inline const juce::Rectangle<float> kRoomNameArea { 398.0f, 12.0f, 114.0f, 32.0f };
 inline const juce::Rectangle<float> kSeatRegion { 660.0f, 12.0f, 132.0f, 32.0f };

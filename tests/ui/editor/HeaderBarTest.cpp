@@ -176,6 +176,7 @@ TEST_F (HeaderBarTest, SyncActsOnlyWhenPressedAndReleasedOnIt)
     ASSERT_FALSE (b.getSettingsAgree());
     EXPECT_EQ (b.countText(), juce::String::fromUTF8 ("SETTINGS DIFFER \xc2\xb7 SYNC"));
     EXPECT_TRUE (b.tooltipAt (centreOf (header::zone::sync)).startsWith ("SYNC"));
+    saveShot (paintToImage (b, 2.0f).getClippedImage ({ 680, 0, 560, 100 }), "header@2x-sync");
 
     // Pressed elsewhere (the next-room key, the room pill beside the label), released on SYNC:
     // nothing happens.

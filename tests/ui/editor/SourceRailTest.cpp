@@ -1,4 +1,5 @@
 #include "ui/editor/support/PanelTestSupport.h"
+#include "ui/editor/HeaderBar.h"
 #include "ui/editor/RailArt.h"
 #include "ui/editor/SourceRail.h"
 
@@ -311,4 +312,32 @@ TEST_F (SourceRailTest, RedrawConfinedToTheChangedKnobAndColourTintsEverything)
     const auto jewel = juce::Rectangle<int> (43, 48, 34, 34);
     EXPECT_TRUE (differingArea (after, red).intersects (jewel));
     saveShot (red, "rail-red");
+}
+
+TEST_F (SourceRailTest, SitsBelowTheHeaderBarsClickableStrip)
+{
+    // The editor's layout at 1440 x 900: the bar across the top, the rail at the right.
+    addPeers();
+    auto& r = rail();
+    HeaderBar bar (model(), view);
+    juce::Component editor;
+    editor.setBounds (0, 0, 1440, 900);
+    editor.addAndMakeVisible (bar);
+    editor.addAndMakeVisible (r);
+    bar.setBounds (0, 0, 1440, 78);
+    r.setBounds (1060, 44, 392, 696);
+    bar.refresh();
+
+    const int cardTop = r.getY() + 28;
+    EXPECT_TRUE (bar.hitTest (1100, 55));
+    EXPECT_FALSE (bar.hitTest (1100, cardTop));
+    EXPECT_TRUE (r.hitTest (100, cardTop - r.getY()));
+
+    juce::Image frame (juce::Image::ARGB, 1440, 900, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (frame);
+        g.fillAll (juce::Colour (0xff0c0e14)); // where the stage view would be
+        editor.paintEntireComponent (g, true);
+    }
+    saveShot (frame, "editor-layout");
 }
