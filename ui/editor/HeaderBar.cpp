@@ -38,10 +38,7 @@ namespace
 HeaderBar::HeaderBar (stage::StageModel& m, StageViewLink& v) : model (m), view (v)
 {
     setOpaque (false);
-    presentMenu = [] (const HeaderBar& bar, MenuRequest request)
-    {
-        showPopupMenu (const_cast<HeaderBar&> (bar), std::move (request));
-    };
+    presentMenu = [this] (MenuRequest request) { showPopupMenu (*this, std::move (request)); };
 }
 
 HeaderBar::~HeaderBar() = default;
@@ -280,7 +277,7 @@ void HeaderBar::openMenu (int z, std::vector<MenuRequest::Item> items, std::func
             onResult (id);
     };
     if (presentMenu)
-        presentMenu (*this, std::move (request));
+        presentMenu (std::move (request));
 }
 
 void HeaderBar::showRoomMenu()

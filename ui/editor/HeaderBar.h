@@ -36,7 +36,7 @@ public:
     void refresh();
 
     /** Shows a menu; by default as a juce::PopupMenu, tests install their own. */
-    std::function<void (const HeaderBar&, MenuRequest)> presentMenu;
+    std::function<void (MenuRequest)> presentMenu;
 
     /** The tooltip for a point in bar pixels (getTooltip asks it for the pointer). */
     juce::String tooltipAt (juce::Point<float> point) const;

@@ -317,10 +317,7 @@ void SourceRail::rebuildArt (float b)
 {
     physicalScale = b;
     designScale = (float) getWidth() / kDesignWidth * b;
-    static const art::KeysArt none;
     keysArtTier = &art::keysArt (designScale);
-    if (keysArtTier == nullptr)
-        keysArtTier = &none;
     pixelWidth = juce::roundToInt ((float) getWidth() * b);
     pixelHeight = juce::roundToInt ((float) getHeight() * b);
     const int w = juce::jmax (1, pixelWidth), h = juce::jmax (1, pixelHeight);
@@ -466,11 +463,11 @@ void SourceRail::paint (juce::Graphics& g)
 
     g.drawImageTransformed (composite, juce::AffineTransform::scale (1.0f / physicalScale));
 
-    if (const auto* shown = shownSource())
-        paintTexts (g, *shown);
+    if (shownSource() != nullptr)
+        paintTexts (g);
 }
 
-void SourceRail::paintTexts (juce::Graphics& g, const stage::Source&)
+void SourceRail::paintTexts (juce::Graphics& g)
 {
     const float s = (float) getWidth() / kDesignWidth;
     auto area = [s] (float x, float y, float w, float h) { return juce::Rectangle<float> (x + card, y + card, w, h) * s; };

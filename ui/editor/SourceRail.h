@@ -93,7 +93,7 @@ private:
     void renderJewel();
     void renderKnob (int k, float look);
     void renderKey (int i, int look);
-    void paintTexts (juce::Graphics& g, const stage::Source& shown);
+    void paintTexts (juce::Graphics& g);
     juce::Rectangle<int> compositeRegion (juce::Point<float> centre, float width, float height) const;
 
     stage::StageModel& model;

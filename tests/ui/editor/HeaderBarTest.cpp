@@ -11,11 +11,9 @@ using namespace sennwick::ui::testing;
 
 namespace
 {
-class HeaderBarTest : public StageModelFixture
+class HeaderBarTest : private GuiFirst, public StageModelFixture
 {
 protected:
-    juce::ScopedJuceInitialiser_GUI gui;
-
     /** Two peers beside the own instance; peer 1 in room 2, the others in room 0. */
     void addTwoPeers (bool agree = true)
     {
@@ -40,7 +38,7 @@ protected:
         {
             headerBar = std::make_unique<HeaderBar> (model(), view);
             headerBar->setBounds (0, 0, 1440, 78);
-            headerBar->presentMenu = [this] (const HeaderBar&, MenuRequest request) { menus.push_back (std::move (request)); };
+            headerBar->presentMenu = [this] (MenuRequest request) { menus.push_back (std::move (request)); };
             headerBar->refresh();
             takePosted();
         }
@@ -358,6 +356,9 @@ TEST_F (HeaderBarTest, HoverRedrawsOnlyItsZone)
 
     b.mouseMove (mouseAt (b, centreOf (header::zone::nextRoom), {}));
     const auto after = paintToImage (b);
+    b.mouseMove (mouseAt (b, centreOf (header::zone::seat), {}));
+    saveShot (paintToImage (b, 2.0f).getClippedImage ({ 1280, 0, 760, 100 }), "header@2x-seat-hover");
+    b.mouseMove (mouseAt (b, centreOf (header::zone::nextRoom), {}));
     const auto changed = differingArea (before, after);
     ASSERT_FALSE (changed.isEmpty());
     // Within the zone grown by the 3 units its key art may cover.

@@ -16,11 +16,9 @@ namespace
 {
 constexpr int width = 0, erTrim = 3, tailTrim = 4, output = 5;
 
-class SourceRailTest : public StageModelFixture
+class SourceRailTest : private GuiFirst, public StageModelFixture
 {
 protected:
-    juce::ScopedJuceInitialiser_GUI gui;
-
     /** Peer 1 "Lead Vocal" (stereo, red), peer 2 "Bass DI" (mono, grey), peer 3 "Kick" (blue). */
     void addPeers()
     {
@@ -141,12 +139,24 @@ TEST_F (SourceRailTest, OneUndoStepPerKnobGesture)
     EXPECT_EQ (model().getUndoList().back().name, "Change output");
     EXPECT_NEAR (shown().globals[7], 0.0f, 1e-4f);
 
+    // A burst of wheel steps is one gesture, closed a while after the last step.
+    knob.stepBy (1, false);
+    knob.stepBy (1, false);
+    knob.stepBy (1, false);
+    EXPECT_TRUE (model().getParameterDrag().active);
+    const auto deadline = juce::Time::getMillisecondCounter() + 3000;
+    while (model().getParameterDrag().active && juce::Time::getMillisecondCounter() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_FALSE (knob.isStepGestureOpen());
+    ASSERT_EQ (model().getUndoList().size(), steps + 3);
+    EXPECT_NEAR (shown().globals[7], 12.0f, 1e-4f); // 0 dB up three 5 dB steps, held at the +12 dB top
+
     // Showing another source mid-drag commits that drag first.
     knob.onDragStart();
     knob.setValue (4.0, juce::sendNotificationSync);
     r.setSource (uuidNumber (3));
     EXPECT_FALSE (model().getParameterDrag().active);
-    EXPECT_EQ (model().getUndoList().size(), steps + 3);
+    EXPECT_EQ (model().getUndoList().size(), steps + 4);
     EXPECT_NEAR (model().findSource (uuidNumber (1))->globals[7], 4.0f, 1e-4f);
 }
 

@@ -9,6 +9,13 @@
 
 namespace sennwick::ui::testing
 {
+/** JUCE's GUI set up before anything else of a fixture (a base listed first), so that the
+    timers of the processor and the controls run on the test's message loop. */
+struct GuiFirst
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+};
+
 /** The view kind, the reflections flag and readouts, as a test sets them. */
 class FakeStageView final : public StageViewLink
 {
