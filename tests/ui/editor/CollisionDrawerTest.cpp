@@ -1,6 +1,7 @@
 #include "core/support/StageModelFixture.h"
 
 #include "ui/editor/CollisionDrawer.h"
+#include "ui/editor/support/Shots.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -310,23 +311,7 @@ TEST_F (DrawerStage, DrawsTheLampsInTheTracksColoursAndTheCount)
     auto& d = drawer();
     d.refresh();
 
-    const auto render = [&] (const char* name)
-    {
-        juce::Image image (juce::Image::ARGB, d.getWidth(), d.getHeight(), true, juce::SoftwareImageType());
-        {
-            juce::Graphics g (image);
-            g.fillAll (juce::Colour (0xff06070a));
-            d.paintEntireComponent (g, false);
-        }
-        if (const auto folder = juce::SystemStats::getEnvironmentVariable ("SENNWICK_SHOTS", {}); folder.isNotEmpty())
-        {
-            juce::File file (juce::File (folder).getChildFile (name));
-            file.deleteFile();
-            juce::FileOutputStream out (file);
-            juce::PNGImageFormat().writeImageToStream (image, out);
-        }
-        return image;
-    };
+    const auto render = [&] (const char* name) { return testsupport::drawOffScreen (d, juce::Colour (0xff06070a), name); };
 
     // Folded: the count glows on the chip.
     auto chip = render ("drawer-folded.png");
