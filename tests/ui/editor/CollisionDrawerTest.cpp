@@ -311,7 +311,8 @@ TEST_F (DrawerStage, DrawsTheLampsInTheTracksColoursAndTheCount)
     auto& d = drawer();
     d.refresh();
 
-    const auto render = [&] (const char* name) { return testsupport::drawOffScreen (d, juce::Colour (0xff06070a), name); };
+    const auto render = [&] (const char* name, float scale = 1.0f)
+    { return testsupport::drawOffScreen (d, juce::Colour (0xff06070a), name, scale); };
 
     // Folded: the count glows on the chip.
     auto chip = render ("drawer-folded.png");
@@ -325,6 +326,7 @@ TEST_F (DrawerStage, DrawsTheLampsInTheTracksColoursAndTheCount)
     d.setOpen (true);
     d.pointerMoved (applyCentre (0));
     auto open = render ("drawer-open.png");
+    render ("drawer-open-2x.png", 2.0f);
     ASSERT_FALSE (d.getRows().empty());
     for (size_t i = 0; i < d.getRows().size(); ++i)
     {

@@ -5,12 +5,15 @@
 
 namespace sennwick::testsupport
 {
-inline juce::Image drawOffScreen (juce::Component& component, juce::Colour background, const char* shotName)
+/** Draws the component at a pixel scale (2 for a display at twice the density). */
+inline juce::Image drawOffScreen (juce::Component& component, juce::Colour background, const char* shotName, float scale = 1.0f)
 {
-    juce::Image image (juce::Image::ARGB, component.getWidth(), component.getHeight(), true, juce::SoftwareImageType());
+    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) component.getWidth() * scale),
+                       juce::roundToInt ((float) component.getHeight() * scale), true, juce::SoftwareImageType());
     {
         juce::Graphics g (image);
         g.fillAll (background);
+        g.addTransform (juce::AffineTransform::scale (scale));
         component.paintEntireComponent (g, false);
     }
     if (const auto folder = juce::SystemStats::getEnvironmentVariable ("SENNWICK_SHOTS", {}); folder.isNotEmpty())
