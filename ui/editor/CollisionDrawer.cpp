@@ -155,12 +155,26 @@ void CollisionDrawer::setOpen (bool shouldBeOpen)
 }
 
 //==============================================================================
+juce::Rectangle<int> CollisionDrawer::targetArea (int target) const
+{
+    const auto g = geometry();
+    if (target >= 0)
+        return g.apply (target).expanded (4.0f * g.scale).getSmallestIntegerContainer(); // with its glow
+    if (target == drawerTarget::close)
+        return g.close().expanded (1.0f).getSmallestIntegerContainer();
+    if (target == drawerTarget::chip)
+        return getLocalBounds();
+    return {};
+}
+
 void CollisionDrawer::setHover (int newHover)
 {
     if (newHover == hover)
         return;
+    // Only the two controls change: a full repaint of the open drawer would redraw every text.
+    const auto area = targetArea (hover).getUnion (targetArea (newHover));
     hover = newHover;
-    repaint();
+    repaint (area);
 }
 
 void CollisionDrawer::pointerMoved (juce::Point<float> position)

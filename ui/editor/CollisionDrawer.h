@@ -74,6 +74,7 @@ public:
 
 private:
     std::vector<bool> rowsWithSuggestion() const;
+    juce::Rectangle<int> targetArea (int target) const;
     void setHover (int newHover);
     void updatePicture (float pixelScale);
     void paintTexts (juce::Graphics& g) const;
