@@ -114,3 +114,20 @@ TEST (EditorWindow, SizeLimitsKeysAndPanels)
     }
     EXPECT_EQ (processor.getActiveEditor(), nullptr);
 }
+
+TEST (EditorWindow, TooltipWindowFollowsTheSharedSetting)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("editor-settings", "");
+    ASSERT_TRUE (folder.createDirectory());
+    ::setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
+    {
+        SennwickAudioProcessor processor;
+        auto settings = tavik4::ui::detail::SharedSettingsFile::shared();
+        EXPECT_TRUE (SennwickAudioProcessorEditor (processor).hasTooltipWindow()) << "a missing key counts as on";
+        settings->userSettings().setValue ("showTooltips", false);
+        EXPECT_FALSE (SennwickAudioProcessorEditor (processor).hasTooltipWindow());
+    }
+    ::unsetenv ("XDG_CONFIG_HOME");
+    folder.deleteRecursively();
+}
