@@ -111,6 +111,9 @@ TEST (EditorWindow, SizeLimitsKeysAndPanels)
                                                 "instance renders its own track.");
         editor.resized();
         testsupport::drawOffScreen (editor, juce::Colours::black, "editor-window.png");
+        editor.setBoundsConstrained ({ 0, 0, 1152, 720 });
+        EXPECT_FLOAT_EQ (editor.getIsolationNotice().getTextBounds().getWidth(), 512.0f);
+        testsupport::drawOffScreen (editor, juce::Colours::black, "editor-window-small.png");
     }
     EXPECT_EQ (processor.getActiveEditor(), nullptr);
 }
