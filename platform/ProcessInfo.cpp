@@ -145,6 +145,21 @@ std::uint32_t parentProcessId (std::uint32_t pid) noexcept
     return static_cast<std::uint32_t> (value);
 }
 
+int currentThreadCount() noexcept
+{
+    char buf[4096];
+    if (readProcFile (currentProcessId(), "status", buf, sizeof (buf)) <= 0)
+        return 0;
+    const char* line = std::strstr (buf, "\nThreads:");
+    if (line == nullptr)
+        return 0;
+    char* end = nullptr;
+    const auto value = std::strtol (line + 9, &end, 10);
+    if (end == line + 9 || value < 0 || value > INT_MAX)
+        return 0;
+    return static_cast<int> (value);
+}
+
 void processImageName (std::uint32_t pid, char* out, std::size_t outSize) noexcept
 {
     if (out == nullptr || outSize == 0)

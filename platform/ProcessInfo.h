@@ -29,6 +29,10 @@ Liveness processLiveness (std::uint32_t pid, std::uint64_t startTime) noexcept;
 /** The parent's id of a process (PPid in /proc/PID/status); 0 when it cannot be read. */
 std::uint32_t parentProcessId (std::uint32_t pid) noexcept;
 
+/** The number of threads of the calling process (Threads in /proc/self/status); 0 when it
+    cannot be read. */
+int currentThreadCount() noexcept;
+
 /** Writes the base name of the process's executable into out as UTF-8, cut at a character
     boundary to fit and zero-terminated; empty when the process cannot be queried. */
 void processImageName (std::uint32_t pid, char* out, std::size_t outSize) noexcept;

@@ -177,7 +177,7 @@ void glassWell (juce::Graphics& g, juce::Rectangle<float> box, float corner)
 {
     juce::Path well;
     well.addRoundedRectangle (box, corner);
-    g.setGradientFill (juce::ColourGradient::vertical (palette::well, box.getY(), juce::Colour (0xff11141d),
+    g.setGradientFill (juce::ColourGradient::vertical (palette::well, box.getY(), juce::Colour (0xff14121d),
                                                        box.getBottom()));
     g.fillPath (well);
     g.saveState();
@@ -208,8 +208,8 @@ void lamp (juce::Graphics& g, juce::Rectangle<float> box, juce::Colour colour, f
     auto r = juce::jmin (box.getWidth(), box.getHeight()) * 0.5f;
     glow (g, c, r, colour.withAlpha (0.55f * intensity));
     auto bezel = juce::Rectangle<float> (r * 1.2f, r * 1.2f).withCentre (c);
-    g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xff040508), bezel.getY(),
-                                                       juce::Colour (0xff3a4256), bezel.getBottom()));
+    g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xff050408), bezel.getY(),
+                                                       juce::Colour (0xff3f3b57), bezel.getBottom()));
     g.fillEllipse (bezel);
     auto dome = bezel.reduced (r * 0.1f);
     juce::ColourGradient core (juce::Colours::white.interpolatedWith (colour, 0.35f), c.translated (0.0f, -r * 0.05f),

@@ -2,23 +2,23 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-// Shared drawing vocabulary of the generated art: dark smoked glass, cool rims,
-// a teal-cyan light. Every painter works in design units; the caller scales the
+// Shared drawing vocabulary of the generated art: dark smoked glass with a violet cast,
+// soft rims, and the editor's lavender light (its accent pair). Every painter works in design units; the caller scales the
 // Graphics to the tier's pixels.
 namespace sennwick::tools
 {
 namespace palette
 {
-inline const juce::Colour glassTop { 0xff1d2231 };
-inline const juce::Colour glassBottom { 0xff0b0d14 };
-inline const juce::Colour keyTop { 0xff2a3042 };
-inline const juce::Colour keyBottom { 0xff151925 };
-inline const juce::Colour well { 0xff07080d };
+inline const juce::Colour glassTop { 0xff201e2f };
+inline const juce::Colour glassBottom { 0xff0c0b13 };
+inline const juce::Colour keyTop { 0xff2e2b40 };
+inline const juce::Colour keyBottom { 0xff181623 };
+inline const juce::Colour well { 0xff08070d };
 inline const juce::Colour rim { 0x2effffff };
-inline const juce::Colour label { 0xffc9d1e2 };
-inline const juce::Colour labelDim { 0xff7f899f };
-inline const juce::Colour light { 0xff52dcec };
-inline const juce::Colour lightWarm { 0xffffb85c };
+inline const juce::Colour label { 0xffdcd8ea };
+inline const juce::Colour labelDim { 0xff8c88a0 };
+inline const juce::Colour light { 0xffaba3dd };
+inline const juce::Colour lightHigh { 0xffe4e0ff };
 } // namespace palette
 
 /** Loads the typeface the art labels are set in (from the committed font files). */

@@ -36,7 +36,7 @@ juce::Image renderBrandMark()
     // Nested rounded forms, as a sound and its reflections in a room: one bright outer
     // wall, two fainter echoes inside it and the source near the floor.
     auto outer = R (0.0f, 0.0f, kMarkWidth, kMarkHeight).reduced (7.0f);
-    const juce::Colour top (0xffeef2f8), bottom = palette::light;
+    const juce::Colour top (0xffece9f8), bottom = palette::light;
     auto ring = [&] (R box, float stroke, float alpha)
     {
         juce::Path p;
@@ -89,8 +89,8 @@ juce::String wordmarkSvg()
     svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << number (width) << "\" height=\"104\" viewBox=\"0 0 "
         << number (width) << " 104\">\n"
-        << "  <path fill=\"#EEF2F8\" d=\"" << svgPathData (name) << "\"/>\n"
-        << "  <path fill=\"#52DCEC\" d=\"" << svgPathData (maker) << "\"/>\n"
+        << "  <path fill=\"#ECE9F8\" d=\"" << svgPathData (name) << "\"/>\n"
+        << "  <path fill=\"#ABA3DD\" d=\"" << svgPathData (maker) << "\"/>\n"
         << "</svg>\n";
     return svg;
 }

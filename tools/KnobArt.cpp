@@ -36,7 +36,7 @@ void paintBody (juce::Graphics& g, float angle)
     Path skirt;
     skirt.addEllipse (circle (kSkirt));
     dropShadow (g, skirt, 5.0f, 3.5f, 0.85f);
-    g.setGradientFill (juce::ColourGradient::vertical (Colour (0xff3b4256), kCy - kSkirt, Colour (0xff0e1118),
+    g.setGradientFill (juce::ColourGradient::vertical (Colour (0xff413d57), kCy - kSkirt, Colour (0xff100f18),
                                                        kCy + kSkirt));
     g.fillPath (skirt);
     // Knurled grip, turning with the knob.
@@ -54,7 +54,7 @@ void paintBody (juce::Graphics& g, float angle)
     Path cap;
     cap.addEllipse (circle (kCap));
     dropShadow (g, cap, 2.0f, 1.2f, 0.8f);
-    juce::ColourGradient metal (Colour (0xff2d3342), kCx, kCy - kCap * 0.6f, Colour (0xff12151d), kCx,
+    juce::ColourGradient metal (Colour (0xff322f43), kCx, kCy - kCap * 0.6f, Colour (0xff15131e), kCx,
                                 kCy + kCap, true);
     g.setGradientFill (metal);
     g.fillPath (cap);
@@ -78,16 +78,16 @@ void paintBody (juce::Graphics& g, float angle)
     Path grooveShape;
     juce::PathStrokeType (3.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
         .createStrokedPath (grooveShape, groove);
-    g.setColour (Colour (0xff07080c));
+    g.setColour (Colour (0xff08070c));
     g.fillPath (grooveShape);
-    g.setColour (Colour (0xff9aa6bd));
+    g.setColour (Colour (0xffb4b0c6));
     g.strokePath (groove, juce::PathStrokeType (1.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 
     // The lens: dark glass set into the cap.
-    g.setGradientFill (juce::ColourGradient::vertical (Colour (0xff000000), kCy - kLens - 1.2f, Colour (0xff3a4152),
+    g.setGradientFill (juce::ColourGradient::vertical (Colour (0xff000000), kCy - kLens - 1.2f, Colour (0xff3f3c53),
                                                        kCy + kLens + 1.2f));
     g.fillEllipse (circle (kLens + 1.2f));
-    juce::ColourGradient glass (Colour (0xff1a2030), kCx, kCy - kLens * 0.3f, Colour (0xff05070b), kCx,
+    juce::ColourGradient glass (Colour (0xff1e1c30), kCx, kCy - kLens * 0.3f, Colour (0xff06060b), kCx,
                                 kCy + kLens, true);
     g.setGradientFill (glass);
     g.fillEllipse (circle (kLens));

@@ -27,7 +27,7 @@ void accentLine (Graphics& g, R box, float y, float opacity)
 
 void bar (Graphics& g, R box, bool lightBelow)
 {
-    glassSlab (g, box, 0.0f, 0.0f, Colour (0xff1b2030), Colour (0xff090b11));
+    glassSlab (g, box, 0.0f, 0.0f, Colour (0xff1e1c2e), Colour (0xff0a0910));
     accentLine (g, box, lightBelow ? box.getBottom() - 1.6f : box.getY() + 0.8f, 0.45f);
 }
 
@@ -54,8 +54,47 @@ void cap (Graphics& g, R box)
         g.fillRect (body.getCentreX() - 3.5f + (float) i * 3.0f, body.getY() + 7.0f, 0.8f, body.getHeight() - 14.0f);
 }
 
-void blueLamp (Graphics& g, R box) { lamp (g, box, palette::light); }
-void warmLamp (Graphics& g, R box) { lamp (g, box, palette::lightWarm); }
+void accentLamp (Graphics& g, R box) { lamp (g, box, palette::light); }
+
+// A lamp's light alone, white on transparent: the panels tint it by a track's colour or the
+// accent and add it over a socket of their own art.
+void lampLight (Graphics& g, R box)
+{
+    auto c = box.getCentre();
+    auto r = juce::jmin (box.getWidth(), box.getHeight()) * 0.5f;
+    glow (g, c, r, Colours::white.withAlpha (0.5f));
+    juce::ColourGradient core (Colours::white, c.translated (0.0f, -r * 0.08f), Colours::white.withAlpha (0.0f),
+                               c.translated (r * 0.42f, 0.0f), true);
+    core.addColour (0.55, Colours::white.withAlpha (0.85f));
+    g.setGradientFill (core);
+    g.fillEllipse (R (r * 0.84f, r * 0.84f).withCentre (c));
+}
+
+// The dark glass socket a tinted lamp light sits in.
+void lampSocket (Graphics& g, juce::Point<float> centre, float radius)
+{
+    auto bezel = R (radius * 2.0f, radius * 2.0f).withCentre (centre);
+    g.setGradientFill (juce::ColourGradient::vertical (Colour (0xff050408), bezel.getY(), Colour (0xff2c2940),
+                                                       bezel.getBottom()));
+    g.fillEllipse (bezel);
+    g.setGradientFill (juce::ColourGradient::vertical (Colour (0xff1a1826), bezel.getY(), Colour (0xff0a0910),
+                                                       bezel.getBottom()));
+    g.fillEllipse (bezel.reduced (radius * 0.22f));
+    g.setColour (Colours::white.withAlpha (0.08f));
+    g.drawEllipse (bezel, 0.5f);
+}
+
+// A line of text in the label face set from its left edge.
+void leftLabel (Graphics& g, const juce::String& text, float x, float centreY, float height, juce::Colour colour,
+                float glowAmount, float tracking = 0.08f)
+{
+    const float width = labelPath (text, height, 0.0f, 0.0f, tracking).getBounds().getWidth();
+    auto path = labelPath (text, height, x + width * 0.5f, centreY + height * 0.36f, tracking);
+    if (glowAmount > 0.0f)
+        dropShadow (g, path, height * 0.35f, 0.0f, glowAmount, colour);
+    g.setColour (colour);
+    g.fillPath (path);
+}
 
 void labelledKey (Graphics& g, R box, const juce::String& text, float height, float corner)
 {
@@ -71,11 +110,23 @@ void sceneD (Graphics& g, R box) { labelledKey (g, box, "D", 13.0f, 4.0f); }
 void plotsKey (Graphics& g, R box) { labelledKey (g, box, "PLOTS", 10.0f, 6.0f); }
 void stageKey (Graphics& g, R box) { labelledKey (g, box, "STAGE", 10.0f, 6.0f); }
 void planKey (Graphics& g, R box) { labelledKey (g, box, "PLAN", 10.0f, 6.0f); }
-void applyKey (Graphics& g, R box)
+// The APPLY key of a drawer row.
+void applyFace (Graphics& g, R body)
 {
-    auto body = box.reduced (1.5f, 1.5f);
     glassKey (g, body, 6.0f, false);
-    drawLabel (g, "APPLY", body, 10.0f, palette::light.brighter (0.3f), 0.6f);
+    drawLabel (g, "APPLY", body, 9.5f, palette::light, 0.55f);
+}
+
+// The light laid over APPLY while the pointer is on it: the key's face lit from within.
+void applyGlow (Graphics& g, R box)
+{
+    auto body = box.reduced (3.0f);
+    Path face;
+    face.addRoundedRectangle (body, 6.0f);
+    dropShadow (g, face, 3.0f, 0.0f, 0.9f, palette::light);
+    g.setGradientFill (juce::ColourGradient::vertical (palette::lightHigh, body.getY(), palette::light, body.getBottom()));
+    g.fillPath (face);
+    drawLabel (g, "APPLY", body, 9.5f, Colours::white, 0.0f);
 }
 
 // Footer keys carry a small line icon to the left of their word.
@@ -376,87 +427,110 @@ void pointer (Graphics& g, R box)
     g.fillPath (tip);
 }
 
+// The drawer's panels lie 24 units inside their art on every side; the margin holds the shadow.
+constexpr float kDrawerMargin = 24.0f;
+
+// Row geometry of the drawer, in the row art's own units (its left edge sits 24 units into
+// the drawer, its top 72): four rows of 34 from y = 2, 1016 wide from x = 20.
+constexpr float kRowX = 20.0f, kRowTop = 2.0f, kRowPitch = 34.0f, kRowWidth = 1016.0f;
+// Column edges of a row: names | band | meter | move | APPLY.
+constexpr float kColumnEdges[] { 256.0f, 342.0f, 414.0f, 946.0f };
+constexpr float kLampX[] { 25.0f, 39.0f };
+constexpr float kMeterX = 346.0f, kApplyX = 960.0f;
+
 void chip (Graphics& g, R box)
 {
-    auto body = box.reduced (3.0f);
-    glassSlab (g, body, 10.0f, 1.0f, Colour (0xff222838), Colour (0xff10131c));
-    auto strip = R (body.getX() + 8.0f, body.getY() + 12.0f, 2.4f, body.getHeight() - 24.0f);
-    Path p;
-    p.addRoundedRectangle (strip, 1.2f);
-    dropShadow (g, p, 3.0f, 0.0f, 0.8f, palette::light);
-    g.setColour (palette::light);
-    g.fillPath (p);
-    g.setColour (Colours::white.withAlpha (0.05f));
-    g.fillRect (body.getX() + 18.0f, body.getCentreY(), body.getWidth() - 30.0f, 0.6f);
+    auto body = box.reduced (kDrawerMargin);
+    glassSlab (g, body, 10.0f, 1.0f, Colour (0xff252236), Colour (0xff12101b));
+    // Lamp socket, word, and the little window the count is written in.
+    lampSocket (g, { body.getX() + 17.0f, body.getCentreY() }, 7.0f);
+    leftLabel (g, "COLLISIONS", body.getX() + 32.0f, body.getCentreY(), 9.0f, palette::label, 0.2f, 0.12f);
+    glassWell (g, R (body.getX() + 131.0f, body.getY() + 6.5f, 37.0f, 19.0f), 5.0f);
 }
 
 void meter (Graphics& g, R box)
 {
-    auto well = box.reduced (1.0f, 2.0f);
-    glassWell (g, well, 2.0f);
+    // Light only: sixteen white segments, the drawer lights as many as the masking is strong.
+    auto lane = R (box.getX() + 3.0f, box.getCentreY() - 2.5f, box.getWidth() - 6.0f, 5.0f);
+    const float step = lane.getWidth() / 16.0f;
+    Path segments;
     for (int i = 0; i < 16; ++i)
-    {
-        auto x = well.getX() + 2.0f + (well.getWidth() - 4.0f) * (float) i / 16.0f;
-        g.setColour (Colours::white.withAlpha (0.05f));
-        g.fillRect (x + 0.3f, well.getY() + 2.0f, (well.getWidth() - 4.0f) / 16.0f - 0.8f, well.getHeight() - 4.0f);
-    }
+        segments.addRoundedRectangle (lane.getX() + step * (float) i + 0.4f, lane.getY(), step - 0.8f, lane.getHeight(), 0.8f);
+    dropShadow (g, segments, 2.0f, 0.0f, 0.6f, Colours::white);
+    g.setColour (Colours::white.withAlpha (0.92f));
+    g.fillPath (segments);
+}
+
+void closeKey (Graphics& g, R box)
+{
+    glassKey (g, box, 6.0f, false);
+    const auto c = box.getCentre().translated (0.0f, 0.5f);
+    Path cross;
+    cross.startNewSubPath (c.translated (-4.0f, -4.0f));
+    cross.lineTo (c.translated (4.0f, 4.0f));
+    cross.startNewSubPath (c.translated (4.0f, -4.0f));
+    cross.lineTo (c.translated (-4.0f, 4.0f));
+    Path stroke;
+    juce::PathStrokeType (1.3f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (stroke, cross);
+    g.setColour (palette::label);
+    g.fillPath (stroke);
 }
 
 void drawer (Graphics& g, R box)
 {
-    auto body = box.reduced (4.0f);
+    auto body = box.reduced (kDrawerMargin);
     glassSlab (g, body, 16.0f, 1.5f);
     g.saveState();
     Path clip;
     clip.addRoundedRectangle (body, 16.0f);
     g.reduceClipRegion (clip);
+    // Title band over the rows, with the columns named where the rows write them.
     g.setColour (Colours::white.withAlpha (0.025f));
-    g.fillRect (body.withHeight (40.0f));
+    g.fillRect (body.withHeight (46.0f));
     g.setColour (Colours::black.withAlpha (0.5f));
-    g.fillRect (body.getX() + 16.0f, body.getY() + 40.0f, body.getWidth() - 32.0f, 0.8f);
+    g.fillRect (body.getX() + 16.0f, body.getY() + 46.0f, body.getWidth() - 32.0f, 0.8f);
     g.setColour (Colours::white.withAlpha (0.07f));
-    g.fillRect (body.getX() + 16.0f, body.getY() + 40.8f, body.getWidth() - 32.0f, 0.6f);
+    g.fillRect (body.getX() + 16.0f, body.getY() + 46.8f, body.getWidth() - 32.0f, 0.6f);
     accentLine (g, body.reduced (60.0f, 0.0f), body.getY() + 0.5f, 0.4f);
     g.restoreState();
-    // Pull handle.
-    auto handle = R (64.0f, 4.0f).withCentre ({ body.getCentreX(), body.getY() + 9.0f });
-    glassWell (g, handle, 2.0f);
+
+    const float titleY = body.getY() + 26.0f, rowLeft = body.getX() + 20.0f;
+    leftLabel (g, "COLLISIONS", rowLeft, titleY, 11.0f, palette::label, 0.3f, 0.12f);
+    const struct
+    {
+        const char* text;
+        float x;
+    } captions[] { { "WHERE", kColumnEdges[0] }, { "HOW MUCH", kColumnEdges[1] + 4.0f }, { "MOVE THAT CLEARS IT", kColumnEdges[2] + 14.0f } };
+    for (const auto& caption : captions)
+        leftLabel (g, caption.text, kDrawerMargin + caption.x, titleY, 7.5f, palette::labelDim, 0.0f, 0.14f);
+
+    closeKey (g, R (body.getRight() - 46.0f, body.getY() + 13.0f, 26.0f, 26.0f));
 }
 
 void rows (Graphics& g, R box, bool available)
 {
-    const int count = 4;
-    const float rowHeight = box.getHeight() / (float) count;
-    Path rowShapes;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < 4; ++i)
     {
-        auto row = R (box.getX(), box.getY() + rowHeight * (float) i, box.getWidth(), rowHeight).reduced (2.0f, 2.0f);
-        rowShapes.addRoundedRectangle (row, 6.0f);
-        g.setGradientFill (juce::ColourGradient::vertical (Colours::white.withAlpha (i % 2 == 0 ? 0.045f : 0.028f),
+        auto row = R (box.getX() + kRowX, box.getY() + kRowTop + kRowPitch * (float) i, kRowWidth, kRowPitch).reduced (0.0f, 1.5f);
+        g.setGradientFill (juce::ColourGradient::vertical (Colours::white.withAlpha (i % 2 == 0 ? 0.045f : 0.03f),
                                                            row.getY(), Colours::white.withAlpha (0.012f),
                                                            row.getBottom()));
         g.fillRoundedRectangle (row, 6.0f);
         g.setColour (Colours::white.withAlpha (0.06f));
         g.drawRoundedRectangle (row, 6.0f, 0.6f);
-        // Column guides.
-        for (auto fraction : { 0.34f, 0.62f, 0.84f })
+        for (auto x : kColumnEdges)
         {
             g.setColour (Colours::black.withAlpha (0.35f));
-            g.fillRect (row.getX() + row.getWidth() * fraction, row.getY() + 6.0f, 0.7f, row.getHeight() - 12.0f);
+            g.fillRect (box.getX() + x, row.getY() + 7.0f, 0.7f, row.getHeight() - 14.0f);
+            g.setColour (Colours::white.withAlpha (0.04f));
+            g.fillRect (box.getX() + x + 0.7f, row.getY() + 7.0f, 0.5f, row.getHeight() - 14.0f);
         }
-    }
-    if (! available)
-    {
-        // Dimmed and hatched inside each row's own rounded shape, so the rows still read as
-        // rows, only out of use.
-        g.saveState();
-        g.reduceClipRegion (rowShapes);
-        g.setColour (Colours::black.withAlpha (0.35f));
-        g.fillRect (box);
-        g.setColour (Colours::white.withAlpha (0.035f));
-        for (float x = -box.getHeight(); x < box.getWidth(); x += 9.0f)
-            g.drawLine (box.getX() + x, box.getBottom(), box.getX() + x + box.getHeight(), box.getY(), 2.2f);
-        g.restoreState();
+        const float centreY = row.getCentreY();
+        for (auto x : kLampX)
+            lampSocket (g, { box.getX() + x, centreY }, 5.5f);
+        glassWell (g, R (box.getX() + kMeterX, centreY - 6.0f, 64.0f, 12.0f), 3.0f);
+        if (available)
+            applyFace (g, R (box.getX() + kApplyX, centreY - 12.0f, 76.0f, 24.0f).reduced (1.0f));
     }
 }
 
@@ -474,10 +548,10 @@ const std::vector<PanelArt>& panelArtTable()
         { "arc_11", 208, 208, 375, 374, arc11 },
         { "arc_12", 208, 208, 375, 374, arc12 },
         { "chip", 448, 160, 806, 288, chip },
-        { "chiplamp", 40, 40, 72, 72, warmLamp },
-        { "dapply", 164, 60, 295, 108, applyKey },
+        { "chiplamp", 40, 40, 72, 72, lampLight },
+        { "dapply", 164, 60, 295, 108, applyGlow },
         { "deck", 784, 1392, 1411, 2506, deck },
-        { "dlamp", 38, 38, 67, 67, blueLamp },
+        { "dlamp", 38, 38, 67, 67, lampLight },
         { "dmeter", 128, 24, 230, 43, meter },
         { "drawer", 2208, 488, 3974, 878, drawer },
         { "drows", 2112, 280, 3802, 504, rowsAvailable },
@@ -497,7 +571,7 @@ const std::vector<PanelArt>& panelArtTable()
         { "hkey_scene_C", 56, 60, 101, 108, sceneC },
         { "hkey_scene_D", 56, 60, 101, 108, sceneD },
         { "hkey_stage", 116, 68, 209, 122, stageKey },
-        { "hlamp", 38, 38, 68, 68, blueLamp },
+        { "hlamp", 38, 38, 68, 68, accentLamp },
         { "hseat", 224, 24, 403, 43, seat },
         { "jewel", 68, 68, 122, 122, jewel },
         { "key_lock", 108, 84, 195, 151, lockKey },

@@ -2,7 +2,9 @@
 #include "platform/SharedMemory.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <fcntl.h>
 #include <string>
 #include <sys/mman.h>
@@ -107,4 +109,16 @@ TEST (SharedMemory, AnUndersizedOrForeignObjectIsRefused)
 
     EXPECT_FALSE (m.open ("no-slash", 8192, 0));
     EXPECT_EQ (m.failure(), SharedMemory::Failure::name);
+}
+
+TEST (ProcessInfo, ThreadCountFollowsAThread)
+{
+    const int before = sennwick::platform::currentThreadCount();
+    ASSERT_GT (before, 0);
+    std::atomic<bool> stop { false };
+    std::thread worker ([&] { while (! stop) sennwick::platform::sleepMillis (1); });
+    EXPECT_EQ (sennwick::platform::currentThreadCount(), before + 1);
+    stop = true;
+    worker.join();
+    EXPECT_EQ (sennwick::platform::currentThreadCount(), before);
 }

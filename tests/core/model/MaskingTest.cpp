@@ -342,6 +342,14 @@ TEST (SuggestionText, Wording)
     EXPECT_EQ (suggestionText (mover, mover.x + (float) (0.05 / room.layout.halfWidth), mover.z, 0.8f, 0.4f),
                "Move keys a step: 50 % less masking.");
 
+    // 0.05 across a stage 1.5 m half wide (room 3 at full size) is 0.075 m: "a step".
+    mover.globals[0] = 3.0f;
+    mover.globals[1] = 100.0f;
+    engine::RoomModel small;
+    small.load (3, 1.0, 0.0);
+    ASSERT_DOUBLE_EQ (small.layout.halfWidth, 1.5);
+    EXPECT_EQ (suggestionText (mover, mover.x + 0.05f, mover.z, 0.6f, 0.15f), "Move keys a step: 75 % less masking.");
+
     // Forward, with the depth worked out in the mover's own room and size.
     mover.globals[0] = 3.0f;
     mover.globals[1] = 140.0f;
