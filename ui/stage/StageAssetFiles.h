@@ -27,6 +27,9 @@ inline constexpr int maxStageJsonDepth = 64;
     block the reader, is not). */
 bool isPresentFile (const juce::File& file);
 
+/** True for a JSON object (not an array, which the framework also counts as an object). */
+bool isJsonObject (const juce::var& value);
+
 /** The parsed JSON of a file; a void var when it is missing, too large, nested too deeply or
     not valid JSON. */
 juce::var readStageJson (const juce::File& file);
