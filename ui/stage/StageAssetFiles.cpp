@@ -154,12 +154,6 @@ bool isPlainFileName (const juce::String& name)
         && ! name.containsChar ('\\') && ! name.containsChar (0);
 }
 
-double finiteNumber (const juce::var& value)
-{
-    const double number = value;
-    return std::isfinite (number) ? number : 0.0;
-}
-
 double stageNumber (const juce::var& object, const juce::Identifier& key, double fallback)
 {
     const auto* dynamic = object.getDynamicObject();

@@ -45,9 +45,6 @@ bool isPlainFileName (const juce::String& name);
     finite; text that is not a number reads as 0. */
 double stageNumber (const juce::var& object, const juce::Identifier& key, double fallback = 0.0);
 
-/** A value read as a number: 0 when it is not finite. */
-double finiteNumber (const juce::var& value);
-
 /** An array of exactly two finite numbers. */
 std::optional<std::array<float, 2>> stagePair (const juce::var& value);
 
