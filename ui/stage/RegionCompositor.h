@@ -34,11 +34,16 @@ public:
     /** Sizes the light grids for the picture's grid, all zeros. */
     void reset (const PictureGrid& grid);
 
-    /** Recomposites region (inside the picture) of scene.picture. */
+    /** Recomposites region (clipped to the picture) of scene.picture. */
     void updateRegion (const CompositeScene& scene, juce::Rectangle<int> region, BandPool& pool);
 
+    /** Recomposites every rectangle of regions, as updateRegion of each would, with one run of
+        each pass over all of them: a frame's rectangles share the pool's start-up and the
+        tint tables, and each pixel comes out exactly as it would alone. */
+    void updateRegions (const CompositeScene& scene, const juce::RectangleList<int>& regions, BandPool& pool);
+
 private:
-    struct RegionJob;
+    struct FrameJob;
 
     std::vector<float> floorGrid;           ///< red, green, blue per cell
     std::vector<std::uint16_t> totalGrid16; ///< the same, quantised

@@ -3,6 +3,7 @@
 #include "ui/kit/LinearLightTables.h"
 #include "ui/stage/LayerOcclusion.h"
 #include "ui/stage/Linear16Table.h"
+#include "ui/stage/RectangleUnion.h"
 #include "ui/stage/SpriteRasterisers.h"
 #include "ui/stage/TransformedSampler.h"
 
@@ -379,14 +380,15 @@ juce::RectangleList<int> StageRenderer::render (const std::vector<float>& glow)
     else if (hasPending && ! applyPending())
         rebuild();
 
-    juce::RectangleList<int> result;
     if (! picture.isValid())
-        return result;
+        return {};
 
     const juce::Rectangle<int> whole (0, 0, grid.pixelW, grid.pixelH);
+    std::vector<juce::Rectangle<int>> changed;
     if (fullDirty)
-        result.add (whole);
-    result.add (pendingDirty);
+        changed.push_back (whole);
+    for (const auto& area : pendingDirty)
+        changed.push_back (area);
     pendingDirty.clear();
 
     for (size_t i = 0; i < sources.size(); ++i)
@@ -396,17 +398,17 @@ juce::RectangleList<int> StageRenderer::render (const std::vector<float>& glow)
             lastGlow[i] = level;
         else if (std::abs (level - lastGlow[i]) > 1.0f / 1024.0f)
         {
-            result.add (boundsOf ((int) i));
+            changed.push_back (boundsOf ((int) i));
             lastGlow[i] = level;
         }
     }
 
-    result.clipTo (whole);
-    result.consolidate();
+    for (auto& area : changed)
+        area = area.getIntersection (whole);
+    const auto result = unionOfRectangles (changed);
     const auto& style = look.views[(size_t) (viewKind == PLAN ? PLAN : STAGE)];
     const CompositeScene scene { grid, style.whiteFrom, style.whiteFull, layers, lastGlow, coverMask, base, picture };
-    for (const auto& area : result)
-        compositor.updateRegion (scene, area, bandPool);
+    compositor.updateRegions (scene, result, bandPool);
     fullDirty = false;
     return result;
 }

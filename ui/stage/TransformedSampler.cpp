@@ -1,6 +1,7 @@
 #include "ui/stage/TransformedSampler.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace sennwick::ui
 {
@@ -49,11 +50,29 @@ TransformedSampler::TransformedSampler (const juce::Image::BitmapData& sourceDat
     i12 = -(i10 * c + i11 * f);
     valid = std::isfinite (i00) && std::isfinite (i01) && std::isfinite (i02) && std::isfinite (i10)
          && std::isfinite (i11) && std::isfinite (i12);
+    wholeShift = valid && a == 1.0 && b == 0.0 && d == 0.0 && e == 1.0 && std::abs (c) < 1.0e7 && std::abs (f) < 1.0e7
+              && c == std::floor (c) && f == std::floor (f);
+    if (wholeShift)
+        shiftX = (int) c, shiftY = (int) f;
 }
 
 void TransformedSampler::sampleRow (int x, int y, int count, std::uint8_t* out) const noexcept
 {
     const int w = source.width, h = source.height;
+    if (wholeShift)
+    {
+        // The same bytes the bilinear path gives at whole-pixel positions, without the arithmetic.
+        const int v = y - shiftY;
+        for (int i = 0; i < count; ++i, out += 4)
+        {
+            const int u = x + i - shiftX;
+            if (v < 0 || v >= h || u < 0 || u >= w)
+                out[0] = out[1] = out[2] = out[3] = 0;
+            else
+                std::memcpy (out, source.getPixelPointer (u, v), 4);
+        }
+        return;
+    }
     const double py = y + 0.5;
     for (int i = 0; i < count; ++i, out += 4)
     {

@@ -32,5 +32,7 @@ private:
     const juce::Image::BitmapData& source;
     double i00 = 0, i01 = 0, i02 = 0, i10 = 0, i11 = 0, i12 = 0;
     bool valid = false;
+    bool wholeShift = false; // a translation by whole pixels: samples are plain copies
+    int shiftX = 0, shiftY = 0;
 };
 } // namespace sennwick::ui

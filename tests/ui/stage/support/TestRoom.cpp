@@ -1,6 +1,8 @@
 #include "TestRoom.h"
 
 #include <cmath>
+#include <algorithm>
+#include <map>
 #include <mutex>
 
 namespace sennwick::ui::testing
@@ -53,28 +55,42 @@ StageSprite standing (juce::Image image, bool emissive)
     return s;
 }
 
-juce::File plateFile()
+int plateHeight (int width)
 {
-    static const juce::File file = [] {
-        auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getChildFile ("sennwick-renderer-test-" + juce::String (juce::Time::currentTimeMillis())
-                                         + "-" + juce::String (juce::Random::getSystemRandom().nextInt()));
-        folder.createDirectory();
-        auto plate = blank (720, 422);
-        {
-            juce::Graphics g (plate);
-            g.setGradientFill (juce::ColourGradient (juce::Colour (0xff302a40), 0, 0, juce::Colour (0xff0c1018), 0, 422, false));
-            g.fillAll();
-            g.setColour (juce::Colour (0xff403850));
-            for (int x = 0; x < 720; x += 48)
-                g.drawLine ((float) x, 200.0f, (float) (x * 2 - 360), 422.0f, 1.5f);
-        }
-        auto file = folder.getChildFile ("plate.png");
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (plate, out);
-        return file;
+    return (int) std::lround (width * 422.0 / 720.0);
+}
+
+// Plates are found by path, so each width is written once per process.
+juce::File plateFile (int width)
+{
+    static std::mutex lock;
+    static std::map<int, juce::File> files;
+    static const juce::File folder = [] {
+        auto f = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                     .getChildFile ("sennwick-renderer-test-" + juce::String (juce::Time::currentTimeMillis()) + "-"
+                                    + juce::String (juce::Random::getSystemRandom().nextInt (1 << 30)));
+        f.createDirectory();
+        return f;
     }();
-    return file;
+    const std::lock_guard guard (lock);
+    if (auto found = files.find (width); found != files.end())
+        return found->second;
+
+    const int height = plateHeight (width);
+    const float k = (float) width / 720.0f;
+    auto plate = blank (width, height);
+    {
+        juce::Graphics g (plate);
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff302a40), 0, 0, juce::Colour (0xff0c1018), 0, (float) height, false));
+        g.fillAll();
+        g.setColour (juce::Colour (0xff403850));
+        for (int x = 0; x < 720; x += 48)
+            g.drawLine ((float) x * k, 200.0f * k, (float) (x * 2 - 360) * k, 422.0f * k, 1.5f * k);
+    }
+    auto file = folder.getChildFile ("plate" + juce::String (width) + ".png");
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (plate, out);
+    return files[width] = file;
 }
 
 StageCameraSpec stageCamera()
@@ -99,16 +115,19 @@ StageCameraSpec planCamera()
 }
 } // namespace
 
-std::shared_ptr<const StageAssets> makeTestRoom (bool withPoolWide)
+std::shared_ptr<const StageAssets> makeTestRoom (bool withPoolWide, std::vector<int> plateWidths)
 {
     auto assets = std::make_shared<StageAssets>();
-    const auto plate = plateFile();
+    std::sort (plateWidths.begin(), plateWidths.end());
+    std::vector<PlateEntry> plates;
+    for (int w : plateWidths)
+        plates.push_back ({ w, plateHeight (w), plateFile (w) });
     for (int v = 0; v < 2; ++v)
     {
         auto& view = assets->views[(size_t) v];
         view.camera = v == STAGE ? stageCamera() : planCamera();
         view.hasCamera = true;
-        view.plates = { PlateEntry { 720, 422, plate } };
+        view.plates = plates;
         view.sourceOff = standing (bodyImage (juce::Colour (0xff8a8494)), false);
         view.sourceEmit = standing (glowImage (40, 80, 0.9f), true);
         view.sourceReflect = sprite (glowImage (40, 24, 0.6f), { 20.0f, 12.0f }, 50.0f, true);

@@ -11,8 +11,9 @@ namespace sennwick::ui::testing
 {
 /** A small room made in memory: a three-quarter perspective camera and a camera from above,
     soft-edged body, glow, reflection, listener and pool sprites. Only the plate is a file (the
-    assets find plates by path), written once per process to a temporary folder. */
-std::shared_ptr<const StageAssets> makeTestRoom (bool withPoolWide = true);
+    assets find plates by path), written once per process and width to a temporary folder.
+    plateWidths lists the plates of each view (each 422 / 720 as high as wide). */
+std::shared_ptr<const StageAssets> makeTestRoom (bool withPoolWide = true, std::vector<int> plateWidths = { 720 });
 
 /** count sources spread over the floor in front of the listener, with varied colours and widths. */
 std::vector<RenderSource> spreadSources (int count, std::uint32_t seed = 1);
