@@ -43,20 +43,6 @@ int quantise16 (float value) noexcept
     return (int) (value * 65535.0f + 0.5f);
 }
 
-void whiten (float& red, float& green, float& blue, float from, float full) noexcept
-{
-    if (! (from < full && from > 0.0f))
-        return;
-    const float m = std::max ({ red, green, blue });
-    if (! (m > from))
-        return;
-    const float t = std::clamp ((m - from) / (full - from), 0.0f, 1.0f);
-    const float s = (3.0f - 2.0f * t) * t * t;
-    red += (m - red) * s;
-    green += (m - green) * s;
-    blue += (m - blue) * s;
-}
-
 juce::Rectangle<int> sourceBounds (const SourceLayers& layers, const PictureGrid& grid)
 {
     juce::Rectangle<int> bounds;
@@ -188,14 +174,24 @@ struct RegionCompositor::FrameJob
                 const std::uint32_t wx = (std::uint32_t) weight[x];
                 const std::uint32_t* left = rowLight.data() + index[x];
                 const std::uint32_t* right = rowLight.data() + next[x];
-                // Red, green, blue of the light; the image stores blue, green, red.
-                for (int k = 0; k < 3; ++k)
+                const std::uint32_t red = (wx * right[0] + left[0] * (256 - wx)) >> 16;
+                const std::uint32_t green = (wx * right[1] + left[1] * (256 - wx)) >> 16;
+                const std::uint32_t blue = (wx * right[2] + left[2] * (256 - wx)) >> 16;
+                // No light here: the base pixel as it is (every byte survives the trip to
+                // linear light and back, so this is what the tables would give).
+                if (m == 255 || (red | green | blue) == 0)
                 {
-                    const std::uint32_t t = (wx * right[k] + left[k] * (256 - wx)) >> 16;
-                    const int light = (int) t * (255 - m) / 255;
-                    const int byte = 2 - k;
-                    px[byte] = light == 0 ? bx[byte] : toDisplay[(size_t) std::min (lin16[bx[byte]] + light, 65535)];
+                    std::memcpy (px, bx, 4);
+                    continue;
                 }
+                const int keep = 255 - m;
+                const auto add = [&] (int byte, std::uint32_t light) {
+                    const int l = (int) light * keep / 255;
+                    px[byte] = l == 0 ? bx[byte] : toDisplay[(size_t) std::min (lin16[bx[byte]] + l, 65535)];
+                };
+                add (kRed, red);
+                add (kGreen, green);
+                add (kBlue, blue);
                 px[kAlpha] = 255;
             }
         }

@@ -5,6 +5,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -57,5 +58,17 @@ juce::Rectangle<int> sourceBounds (const SourceLayers& layers, const PictureGrid
 int quantise16 (float value) noexcept;
 
 /** Turns a colour toward white once its brightest channel passes from (fully white at full). */
-void whiten (float& red, float& green, float& blue, float from, float full) noexcept;
+inline void whiten (float& red, float& green, float& blue, float from, float full) noexcept
+{
+    if (! (from < full && from > 0.0f))
+        return;
+    const float m = std::max ({ red, green, blue });
+    if (! (m > from))
+        return;
+    const float t = std::clamp ((m - from) / (full - from), 0.0f, 1.0f);
+    const float s = (3.0f - 2.0f * t) * t * t;
+    red += (m - red) * s;
+    green += (m - green) * s;
+    blue += (m - blue) * s;
+}
 } // namespace sennwick::ui

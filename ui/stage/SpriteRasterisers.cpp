@@ -99,7 +99,7 @@ void findRuns (LayerImage& layer)
 } // namespace
 
 void rasterLayer (LayerImage& layer, const juce::Image& sprite, const juce::AffineTransform& transform,
-                  const std::array<float, 3>& colour, int channels, const PictureGrid& grid, BandPool& pool)
+                  const std::array<float, 3>& colour, int channels, const PictureGrid& grid, BandPool* pool)
 {
     const auto footprint = sprite.isValid() ? transformedFootprint (sprite.getWidth(), sprite.getHeight(), transform)
                                             : juce::Rectangle<int>();
@@ -124,9 +124,13 @@ void rasterLayer (LayerImage& layer, const juce::Image& sprite, const juce::Affi
     const TransformedSampler sampler (data, transform);
     if (sampler.isValid())
     {
-        const int bands = std::min (2 * pool.workerCount() + 2, layer.rect.getHeight());
+        const int workers = pool != nullptr ? pool->workerCount() : 0;
+        const int bands = std::min (2 * workers + 2, layer.rect.getHeight());
         LayerBandJob job { layer, sampler, bands };
-        pool.run (bands, &LayerBandJob::run, &job);
+        if (pool != nullptr)
+            pool->run (bands, &LayerBandJob::run, &job);
+        else
+            LayerBandJob::run (&job, 0, bands);
     }
     findRuns (layer);
 }

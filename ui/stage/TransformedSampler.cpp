@@ -74,30 +74,44 @@ void TransformedSampler::sampleRow (int x, int y, int count, std::uint8_t* out) 
         return;
     }
     const double py = y + 0.5;
+    const auto* pixels = source.data;
+    const auto stride = (size_t) source.lineStride;
+    const double rowU = i01 * py + i02, rowV = i11 * py + i12;
     for (int i = 0; i < count; ++i, out += 4)
     {
         const double px = x + i + 0.5;
         // Source position measured from the first pixel's centre.
-        const double u = i00 * px + i01 * py + i02 - 0.5;
-        const double v = i10 * px + i11 * py + i12 - 0.5;
+        const double u = i00 * px + rowU - 0.5;
+        const double v = i10 * px + rowV - 0.5;
         if (! (u > -1.0 && u < (double) w && v > -1.0 && v < (double) h))
         {
             out[0] = out[1] = out[2] = out[3] = 0;
             continue;
         }
-        const double fu = std::floor (u), fv = std::floor (v);
-        const int cx = (int) fu, cy = (int) fv;
-        const int wx = (int) ((u - fu) * 256.0), wy = (int) ((v - fv) * 256.0);
-        const int weights[4] = { (256 - wx) * (256 - wy), wx * (256 - wy), (256 - wx) * wy, wx * wy };
+        int cx = (int) u, cy = (int) v; // floor: u and v are above -1 here
+        cx -= (double) cx > u ? 1 : 0;
+        cy -= (double) cy > v ? 1 : 0;
+        const std::uint32_t wx = (std::uint32_t) ((u - cx) * 256.0), wy = (std::uint32_t) ((v - cy) * 256.0);
+        const std::uint32_t w00 = (256 - wx) * (256 - wy), w01 = wx * (256 - wy), w10 = (256 - wx) * wy, w11 = wx * wy;
+        if (cx >= 0 && cy >= 0 && cx + 1 < w && cy + 1 < h)
+        {
+            const auto* p00 = pixels + (size_t) cy * stride + (size_t) cx * 4;
+            const auto* p10 = p00 + stride;
+            for (int ch = 0; ch < 4; ++ch)
+                out[ch] = (std::uint8_t) ((p00[ch] * w00 + p00[ch + 4] * w01 + p10[ch] * w10 + p10[ch + 4] * w11 + 32768u) >> 16);
+            continue;
+        }
+        // At the image's edge the texels beyond it count as transparent.
+        const std::uint32_t weights[4] = { w00, w01, w10, w11 };
         const int xs[4] = { cx, cx + 1, cx, cx + 1 }, ys[4] = { cy, cy, cy + 1, cy + 1 };
         std::uint32_t sum[4] = { 0, 0, 0, 0 };
         for (int k = 0; k < 4; ++k)
         {
             if (weights[k] == 0 || xs[k] < 0 || xs[k] >= w || ys[k] < 0 || ys[k] >= h)
                 continue;
-            const auto* texel = source.getPixelPointer (xs[k], ys[k]);
+            const auto* texel = pixels + (size_t) ys[k] * stride + (size_t) xs[k] * 4;
             for (int ch = 0; ch < 4; ++ch)
-                sum[ch] += (std::uint32_t) texel[ch] * (std::uint32_t) weights[k];
+                sum[ch] += (std::uint32_t) texel[ch] * weights[k];
         }
         for (int ch = 0; ch < 4; ++ch)
             out[ch] = (std::uint8_t) ((sum[ch] + 32768u) >> 16);
