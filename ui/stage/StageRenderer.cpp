@@ -47,12 +47,6 @@ float glowLevel (const std::vector<float>& glow, size_t i)
     const float g = i < glow.size() ? glow[i] : 0.0f;
     return g > 0.0f ? std::min (g, 1.0f) : 0.0f; // NaN and negatives read as 0
 }
-
-juce::Image asArgb (const juce::Image& image)
-{
-    return ! image.isValid() || image.getFormat() == juce::Image::ARGB ? image
-                                                                      : image.convertedToFormat (juce::Image::ARGB);
-}
 } // namespace
 
 std::shared_ptr<StageRenderer> makeStageRenderer (int workerCount)
@@ -333,7 +327,7 @@ void StageRenderer::composeBase (juce::Rectangle<int> area)
     if (! hasSize (area) || ! base.isValid())
         return;
     int plateW = 0, plateH = 0;
-    const auto plateImage = asArgb (assets->pickPlate (viewKind, grid.pixelW, plateW, plateH));
+    const auto plateImage = argbImage (assets->pickPlate (viewKind, grid.pixelW, plateW, plateH));
 
     juce::AffineTransform toPicture;
     const double s = scale;

@@ -34,6 +34,21 @@ juce::Rectangle<int> transformedFootprint (int width, int height, const juce::Af
     return { x0 - 1, y0 - 1, x1 - x0 + 2, y1 - y0 + 2 };
 }
 
+juce::Rectangle<int> clippedFootprint (const juce::Image& image, const juce::AffineTransform& transform,
+                                       juce::Rectangle<int> bounds)
+{
+    if (! image.isValid())
+        return {};
+    const auto area = transformedFootprint (image.getWidth(), image.getHeight(), transform).getIntersection (bounds);
+    return area.isEmpty() ? juce::Rectangle<int>() : area;
+}
+
+juce::Image argbImage (const juce::Image& image)
+{
+    return ! image.isValid() || image.getFormat() == juce::Image::ARGB ? image
+                                                                      : image.convertedToFormat (juce::Image::ARGB);
+}
+
 TransformedSampler::TransformedSampler (const juce::Image::BitmapData& sourceData, const juce::AffineTransform& t)
     : source (sourceData)
 {
