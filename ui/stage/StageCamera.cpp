@@ -71,14 +71,10 @@ StageCameraSpec readStageCamera (const juce::var& camera)
     spec.clipStart = stageNumber (camera, "clip_start");
 
     spec.pixelAspectX = spec.pixelAspectY = 1.0;
-    if (const auto* aspect = camera["pixel_aspect"].getArray(); aspect != nullptr && aspect->size() == 2)
+    if (const auto aspect = stagePair (camera["pixel_aspect"]))
     {
-        const double ax = (*aspect)[0], ay = (*aspect)[1];
-        if (std::isfinite (ax) && std::isfinite (ay))
-        {
-            spec.pixelAspectX = ax;
-            spec.pixelAspectY = ay;
-        }
+        spec.pixelAspectX = (*aspect)[0];
+        spec.pixelAspectY = (*aspect)[1];
     }
 
     spec.worldToCamera = {};
@@ -86,7 +82,9 @@ StageCameraSpec readStageCamera (const juce::var& camera)
         for (int i = 0; i < juce::jmin (4, rows->size()); ++i)
             if (const auto* row = (*rows)[i].getArray())
                 for (int j = 0; j < juce::jmin (4, row->size()); ++j)
-                    spec.worldToCamera[(size_t) i][(size_t) j] = finiteNumber ((*row)[j]);
+                    // Kept as read: a matrix that is not finite makes the camera unusable
+                    // (isUsableCamera) rather than quietly becoming another matrix.
+                    spec.worldToCamera[(size_t) i][(size_t) j] = (double) (*row)[j];
 
     return spec;
 }
