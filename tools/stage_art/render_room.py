@@ -1,9 +1,9 @@
 # Renders the art of one room: both camera plates, the sprites with their metadata, the
 # camera file and a marker check image per view. Run inside Blender in background mode:
 #     blender -b -noaudio --python render_room.py -- --geometry rooms.json --room 0 --out DIR
-# Options: --width (largest plate, default 3840), --samples (plate samples), --sprite-size
-# (default 512), --sprite-samples, --threads, --check DIR (marker images), --quick (a few
-# samples and no sprite lighting refinements, for the tiny test render).
+# Options: --width (largest plate, default 3840; the plates are it, a half and a quarter of
+# it), --samples (plate samples), --sprite-size (512 or 256), --sprite-samples, --threads,
+# --check DIR (marker images, --check-width wide).
 import argparse
 import json
 import math
@@ -220,7 +220,6 @@ def fit_stage_camera(scene, geo, look, cam, w, h):
     centre = 0.5 * (y0 + y1)
     cam.data.shift_y = (h * 0.53 - centre) / w
     bpy.context.view_layer.update()
-    return pitch
 
 
 def fit_plan_camera(scene, geo, cam, w, h):
@@ -288,7 +287,7 @@ def render_plates(args, geo, look, tmp):
     scene.view_settings.exposure = look.get("exposure", 0.0)
 
     stage_cam = add_camera(scene, "StageCamera", False)
-    pitch = fit_stage_camera(scene, geo, look, stage_cam, w, h)
+    fit_stage_camera(scene, geo, look, stage_cam, w, h)
     plan_cam = add_camera(scene, "PlanCamera", True)
     fit_plan_camera(scene, geo, plan_cam, w, h)
 
@@ -375,7 +374,7 @@ def sprite_camera_fit(scene, cam, objects, pitch, size, plan):
     return camera_record(cam, scene, [])
 
 
-def render_sprites(args, geo, look, stage_pitch, tmp):
+def render_sprites(args, geo, look, stage_pitch):
     size = args.sprite_size
     entries = []
     surface = look.get("surface_z", 0.0)
@@ -397,16 +396,18 @@ def render_sprites(args, geo, look, stage_pitch, tmp):
         scene.world.node_tree.nodes["Background"].inputs[1].default_value = 0.0
         return scene
 
-    def entry(name, rec, anchor_world, top=None, beam=None, extra=None):
+    def entry(name, rec, anchor_world, height, top=None, beam=None, extra=None):
+        """The metadata of one sprite, from its camera: anchor (the object's floor point), the
+        top point (when the view stands it by its top), the beam's ends."""
         e = {"file": name + "_%d.png" % size}
         a = project(rec, size, size, anchor_world)
         e["anchor"] = [round(a[0], 3), round(a[1], 3)]
         e["pixelsPerMetre"] = round(size / rec["ortho_scale"], 4)
+        e["objectHeightM"] = round(height, 4)
         if top is not None:
             t = project(rec, size, size, (anchor_world[0], anchor_world[1], anchor_world[2] + top))
             e["anchorTop"] = [round(t[0], 3), round(t[1], 3)]
             e["topWorldZ"] = round(top, 4)
-            e["objectHeightM"] = round(top, 4)
         if beam is not None:
             b0 = project(rec, size, size, beam[0])
             b1 = project(rec, size, size, beam[1])
@@ -432,7 +433,7 @@ def render_sprites(args, geo, look, stage_pitch, tmp):
             ob.hide_render = True
         shoot(scene, cam, "source_%s_off" % view)
         beam = ((0.0, 0.0, 0.02), (0.0, 0.0, source_top))
-        entry("source_%s_off" % view, rec, (0.0, 0.0, 0.0), None if plan else source_top, beam)
+        entry("source_%s_off" % view, rec, (0.0, 0.0, 0.0), source_top, None if plan else source_top, beam)
 
         scene = light_scene(max(16, args.sprite_samples // 3))
         glow = room_looks.source_glow(scene, source_top, scale, plan, stage_pitch)
@@ -440,18 +441,19 @@ def render_sprites(args, geo, look, stage_pitch, tmp):
         cam.matrix_world = Matrix(rec["world_to_camera"]).inverted()
         cam.data.ortho_scale = rec["ortho_scale"]
         shoot(scene, cam, "source_%s_emit" % view)
-        entry("source_%s_emit" % view, rec, (0.0, 0.0, 0.0), None if plan else source_top, beam)
+        entry("source_%s_emit" % view, rec, (0.0, 0.0, 0.0), source_top, None if plan else source_top, beam)
 
         scene = light_scene(max(16, args.sprite_samples // 3))
         refl = room_looks.source_reflection(scene, source_top, scale, plan, stage_pitch)
         cam = add_camera(scene, "Sprite", True)
         rrec = sprite_camera_fit(scene, cam, refl, stage_pitch, size, plan)
         shoot(scene, cam, "source_%s_reflect" % view)
-        entry("source_%s_reflect" % view, rrec, (0.0, 0.0, 0.0))
+        entry("source_%s_reflect" % view, rrec, (0.0, 0.0, 0.0), 0.0)
 
         # The listener and its three arrays share one camera too.
         scene = solid_scene(args.sprite_samples)
-        groups = {kind: room_looks.listener(scene, ear, kind, scale)
+        # The listener's parts are drawn a little larger than life so that they read.
+        groups = {kind: room_looks.listener(scene, ear, kind, 1.3 * scale)
                   for kind in ("plain", "ortf", "spaced", "xy")}
         cam = add_camera(scene, "Sprite", True)
         lrec = sprite_camera_fit(scene, cam, sum(groups.values(), []), stage_pitch, size, plan)
@@ -461,7 +463,7 @@ def render_sprites(args, geo, look, stage_pitch, tmp):
                 for ob in obs:
                     ob.hide_render = (k != kind) and not ob.get("shared", False)
             shoot(scene, cam, name)
-            entry(name, lrec, (0.0, 0.0, 0.0), None if plan else ear)
+            entry(name, lrec, (0.0, 0.0, 0.0), ear, None if plan else ear)
 
     # The pools: soft light on the floor seen from straight above.
     for name, stretch in (("pool", 1.0), ("pool_wide", 1.8)):
@@ -470,7 +472,7 @@ def render_sprites(args, geo, look, stage_pitch, tmp):
         cam = add_camera(scene, "Sprite", True)
         prec = sprite_camera_fit(scene, cam, obs, 0.0, size, True)
         shoot(scene, cam, name)
-        entry(name, prec, (0.0, 0.0, 0.0), extra={"poolRadiusM": 1.0})
+        entry(name, prec, (0.0, 0.0, 0.0), 0.0, extra={"poolRadiusM": 1.0, "poolGuideRadiusM": 1.0})
 
     with open(os.path.join(args.out, "sprites.json"), "w") as f:
         json.dump({"surfaceZ": surface, "sprites": entries}, f, indent=1)
@@ -492,7 +494,7 @@ def main():
     with open(os.path.join(args.out, "cameras.json"), "w") as f:
         json.dump({"room": args.room, "cameras": cameras}, f, indent=1)
     render_checks(args, geo, look, cameras)
-    render_sprites(args, geo, look, pitch, tmp)
+    render_sprites(args, geo, look, pitch)
     style = look.get("style")
     if style:
         with open(os.path.join(args.out, "style.json"), "w") as f:

@@ -3,7 +3,6 @@
 # the floor polygon that of the engine's room model.
 import math
 
-import bmesh
 import bpy
 from mathutils import Matrix, Vector
 
@@ -390,7 +389,7 @@ def build_room(scene, geo, look):
         bpy.ops.mesh.primitive_cylinder_add(radius=r, depth=0.012, vertices=96,
                                             location=(cx, 0.5 * (near_y + far_y), 0.006))
         rug = bpy.context.active_object
-        rug.data.materials.append(noisy_material("Rug", (0.06, 0.045, 0.05), (0.095, 0.07, 0.075), 60.0, 1.0))
+        rug.data.materials.append(noisy_material("Rug", (0.075, 0.045, 0.04), (0.11, 0.07, 0.06), 60.0, 1.0))
 
     if look.get("diffusers"):
         _diffusers(scene, poly, height)
@@ -576,7 +575,8 @@ def source_body(scene, top, s):
     ring = principled("Ring", LAVENDER, 0.3, metallic=0.7)
     r = 0.13 * s
     obs = [
-        _cylinder(0.2 * s, 0.03 * s, (0, 0, 0.015 * s), metal),
+        # A small foot: the body stands on its lowest row, which must lie at its floor point.
+        _cylinder(0.06 * s, 0.035 * s, (0, 0, 0.0175 * s), metal),
         _cylinder(0.016 * s, top - r, (0, 0, 0.5 * (top - r)), metal, 24),
         _cylinder(0.05 * s, 0.05 * s, (0, 0, top - r - 0.01 * s), metal),
         _sphere(r, (0, 0, top), glass),
@@ -589,8 +589,7 @@ def source_body(scene, top, s):
 
 
 def _soft_light_material(name, strength, power, ring=None):
-    """Emission on a transparent film, fading from the middle of the object's own plane:
-    coverage carries the light, colour stays white."""
+    """Light on a transparent film, fading from the middle of the object's own plane."""
     mat, nt, out = _nodes(name)
     tc = nt.nodes.new("ShaderNodeTexCoord")
     sep = nt.nodes.new("ShaderNodeSeparateXYZ")
@@ -625,11 +624,19 @@ def _soft_light_material(name, strength, power, ring=None):
     pw.operation = "POWER"
     pw.inputs[1].default_value = power
     nt.links.new(inv.outputs[0], pw.inputs[0])
+    _light_on_film(nt, out, pw.outputs[0], strength, clamp=True)
+    mat.blend_method = "BLEND"
+    return mat
+
+
+def _light_on_film(nt, out, amount, strength, clamp=False):
+    """White emission over a transparent film, by amount x strength: coverage carries the
+    light, the colour stays white."""
     mul = nt.nodes.new("ShaderNodeMath")
     mul.operation = "MULTIPLY"
-    mul.use_clamp = True
+    mul.use_clamp = clamp
     mul.inputs[1].default_value = strength
-    nt.links.new(pw.outputs[0], mul.inputs[0])
+    nt.links.new(amount, mul.inputs[0])
     em = nt.nodes.new("ShaderNodeEmission")
     em.inputs[0].default_value = (1, 1, 1, 1)
     em.inputs[1].default_value = 1.0
@@ -639,8 +646,6 @@ def _soft_light_material(name, strength, power, ring=None):
     nt.links.new(tr.outputs[0], mix.inputs[1])
     nt.links.new(em.outputs[0], mix.inputs[2])
     nt.links.new(mix.outputs[0], out.inputs[0])
-    mat.blend_method = "BLEND"
-    return mat
 
 
 def _billboard(scene, name, half_x, half_y, location, facing, mat):
@@ -687,18 +692,7 @@ def _beam_material(top):
     pw.operation = "POWER"
     pw.inputs[1].default_value = 1.6
     nt.links.new(sep.outputs[2], pw.inputs[0])
-    mul = nt.nodes.new("ShaderNodeMath")
-    mul.operation = "MULTIPLY"
-    mul.inputs[1].default_value = 0.16
-    nt.links.new(pw.outputs[0], mul.inputs[0])
-    em = nt.nodes.new("ShaderNodeEmission")
-    em.inputs[0].default_value = (1, 1, 1, 1)
-    tr = nt.nodes.new("ShaderNodeBsdfTransparent")
-    mix = nt.nodes.new("ShaderNodeMixShader")
-    nt.links.new(mul.outputs[0], mix.inputs[0])
-    nt.links.new(tr.outputs[0], mix.inputs[1])
-    nt.links.new(em.outputs[0], mix.inputs[2])
-    nt.links.new(mix.outputs[0], out.inputs[0])
+    _light_on_film(nt, out, pw.outputs[0], 0.16)
     return mat
 
 
