@@ -3,11 +3,11 @@
 //     sennwick_stagesheet <Stage folder> <output.png> [cell width, default 960]
 #include "engine/RoomModel.h"
 #include "ui/stage/StageAssets.h"
+#include "ui/kit/LinearLightTables.h"
 #include "ui/stage/StageLook.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <cmath>
 #include <iostream>
 
 namespace
@@ -113,10 +113,10 @@ struct Cell
             g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
             g.drawImageTransformed (s.image, t);
         }
-        auto lin = [] (float v) { return v <= 0.04045f ? v / 12.92f : std::pow ((v + 0.055f) / 1.055f, 2.4f); };
-        auto enc = [] (float v) { v = juce::jlimit (0.0f, 1.0f, v); return v <= 0.0031308f ? 12.92f * v : 1.055f * std::pow (v, 1.0f / 2.4f) - 0.055f; };
-        const float tr = lin (tint.getFloatRed()), tg = lin (tint.getFloatGreen()), tb = lin (tint.getFloatBlue());
-        juce::Image::BitmapData src (layer, juce::Image::BitmapData::readOnly);
+        const auto& tables = art::linearLightTables();
+        const float tintLinear[3] { tables.toLinear[tint.getRed()], tables.toLinear[tint.getGreen()],
+                                    tables.toLinear[tint.getBlue()] };
+        const juce::Image::BitmapData src (layer, juce::Image::BitmapData::readOnly);
         juce::Image::BitmapData dst (image, juce::Image::BitmapData::readWrite);
         for (int y = 0; y < image.getHeight(); ++y)
             for (int x = 0; x < image.getWidth(); ++x)
@@ -124,11 +124,16 @@ struct Cell
                 const auto c = src.getPixelColour (x, y);
                 if (c.getAlpha() == 0)
                     continue;
-                const float light = c.getFloatAlpha() * lin (c.getBrightness()) * gain;
+                // The sprite's light: its coverage times its straight brightness.
+                const auto straight = c.withAlpha ((juce::uint8) 255);
+                const juce::uint8 brightest = juce::jmax (straight.getRed(), straight.getGreen(), straight.getBlue());
+                const float light = c.getFloatAlpha() * tables.toLinear[brightest] * gain;
                 const auto d = dst.getPixelColour (x, y);
-                dst.setPixelColour (x, y, juce::Colour::fromFloatRGBA (enc (lin (d.getFloatRed()) + light * tr),
-                                                                       enc (lin (d.getFloatGreen()) + light * tg),
-                                                                       enc (lin (d.getFloatBlue()) + light * tb), 1.0f));
+                const juce::uint8 bytes[3] { d.getRed(), d.getGreen(), d.getBlue() };
+                juce::uint8 out[3];
+                for (int k = 0; k < 3; ++k)
+                    out[k] = art::linearToSrgbByte (tables, tables.toLinear[bytes[k]] + light * tintLinear[k]);
+                dst.setPixelColour (x, y, juce::Colour (out[0], out[1], out[2]));
             }
     }
 };
