@@ -33,6 +33,8 @@ def parse_args():
     p.add_argument("--threads", type=int, default=8)
     p.add_argument("--check", default="")
     p.add_argument("--check-width", type=int, default=1920)
+    p.add_argument("--sprites-only", action="store_true",
+                   help="keep the plates and cameras.json of --out, render the sprites again")
     return p.parse_args(argv)
 
 
@@ -74,7 +76,9 @@ def fresh_scene(args, width, height, samples, transparent):
     scene.render.pixel_aspect_y = 1.0
     scene.render.film_transparent = transparent
     scene.render.use_persistent_data = True
-    scene.render.dither_intensity = 1.0
+    # Dither keeps the plates' dark gradients free of bands; sprites go without, so that their
+    # empty pixels stay empty and compress.
+    scene.render.dither_intensity = 0.0 if transparent else 1.0
     scene.render.image_settings.file_format = "PNG"
     scene.render.image_settings.color_mode = "RGBA" if transparent else "RGB"
     scene.render.image_settings.color_depth = "8"
@@ -300,10 +304,17 @@ def render_plates(args, geo, look, tmp):
         cameras[word] = camera_record(cam, scene, plates)
         say("room %d %s plate %dx%d in %.1f s" % (geo["index"], word, w, h, time.time() - t0))
 
-    direction = (Vector((geo["centreX"], 0.5 * (geo["nearLine"][0][1] + geo["farLine"][0][1]), 0.7))
-                 - stage_cam.location).normalized()
-    view_pitch = math.asin(max(-1.0, min(1.0, -direction.z)))
-    return cameras, view_pitch
+    return cameras, stage_view_pitch(geo, cameras["stage"])
+
+
+def stage_view_pitch(geo, record):
+    """How steeply the three-quarter camera looks down at the middle of the stage: the sprites
+    are seen from there."""
+    m = Matrix(record["world_to_camera"])
+    position = m.inverted().translation
+    middle = Vector((geo["centreX"], 0.5 * (geo["nearLine"][0][1] + geo["farLine"][0][1]), 0.7))
+    direction = (middle - position).normalized()
+    return math.asin(max(-1.0, min(1.0, -direction.z)))
 
 
 def render_checks(args, geo, look, cameras):
@@ -490,10 +501,15 @@ def main():
     tmp = os.path.join(args.out, ".render")
     os.makedirs(tmp, exist_ok=True)
 
-    cameras, pitch = render_plates(args, geo, look, tmp)
-    with open(os.path.join(args.out, "cameras.json"), "w") as f:
-        json.dump({"room": args.room, "cameras": cameras}, f, indent=1)
-    render_checks(args, geo, look, cameras)
+    if args.sprites_only:
+        with open(os.path.join(args.out, "cameras.json")) as f:
+            cameras = json.load(f)["cameras"]
+        pitch = stage_view_pitch(geo, cameras["stage"])
+    else:
+        cameras, pitch = render_plates(args, geo, look, tmp)
+        with open(os.path.join(args.out, "cameras.json"), "w") as f:
+            json.dump({"room": args.room, "cameras": cameras}, f, indent=1)
+        render_checks(args, geo, look, cameras)
     render_sprites(args, geo, look, pitch)
     style = look.get("style")
     if style:
