@@ -33,8 +33,8 @@ def parse_args():
     p.add_argument("--threads", type=int, default=8)
     p.add_argument("--check", default="")
     p.add_argument("--check-width", type=int, default=1920)
-    p.add_argument("--sprites-only", action="store_true",
-                   help="keep the plates and cameras.json of --out, render the sprites again")
+    p.add_argument("--keep-plates", action="store_true",
+                   help="keep the plates and cameras.json of --out, render the rest again")
     return p.parse_args(argv)
 
 
@@ -332,6 +332,7 @@ def render_checks(args, geo, look, cameras):
     for word, record in cameras.items():
         scene = fresh_scene(args, w, h, 16, False)
         scene.cycles.use_adaptive_sampling = False
+        scene.render.dither_intensity = 0.0
         scene.view_settings.view_transform = "Standard"
         scene.world.node_tree.nodes["Background"].inputs[0].default_value = (0, 0, 0, 1)
         mat = room_looks.emission_material("Marker", (1, 1, 1), 1.0)
@@ -501,7 +502,7 @@ def main():
     tmp = os.path.join(args.out, ".render")
     os.makedirs(tmp, exist_ok=True)
 
-    if args.sprites_only:
+    if args.keep_plates:
         with open(os.path.join(args.out, "cameras.json")) as f:
             cameras = json.load(f)["cameras"]
         pitch = stage_view_pitch(geo, cameras["stage"])
@@ -509,7 +510,7 @@ def main():
         cameras, pitch = render_plates(args, geo, look, tmp)
         with open(os.path.join(args.out, "cameras.json"), "w") as f:
             json.dump({"room": args.room, "cameras": cameras}, f, indent=1)
-        render_checks(args, geo, look, cameras)
+    render_checks(args, geo, look, cameras)
     render_sprites(args, geo, look, pitch)
     style = look.get("style")
     if style:
