@@ -30,8 +30,9 @@ bool isPresentFile (const juce::File& file);
 /** True for a JSON object (not an array, which the framework also counts as an object). */
 bool isJsonObject (const juce::var& value);
 
-/** The parsed JSON of a file; a void var when it is missing, too large, nested too deeply or
-    not valid JSON. */
+/** The parsed JSON of a file; a void var when it is missing, too large, nested too deeply,
+    holds a number with more digits than any real one (over 18 before the point or 6 in the
+    exponent) or is not valid JSON. */
 juce::var readStageJson (const juce::File& file);
 
 /** The whole text of a file, empty when it is missing, unreadable or too large. */
@@ -44,9 +45,6 @@ bool isPlainFileName (const juce::String& name);
 /** The number under key of an object: fallback when the key is absent or the value is not
     finite; text that is not a number reads as 0. */
 double stageNumber (const juce::var& object, const juce::Identifier& key, double fallback = 0.0);
-
-/** A value read as a number: 0 when it is not finite. */
-double finiteNumber (const juce::var& value);
 
 /** An array of exactly two finite numbers. */
 std::optional<std::array<float, 2>> stagePair (const juce::var& value);
