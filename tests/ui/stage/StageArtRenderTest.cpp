@@ -1,0 +1,44 @@
+// The room-art generator still works: one room rendered tiny, with a few samples, by the same
+// scripts that render the shipped set, loads whole and agrees with its cameras.
+#include "ui/stage/StageAssets.h"
+
+#include "support/StageArtChecks.h"
+#include "support/StageFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace sennwick::ui;
+using namespace sennwick::test;
+
+namespace
+{
+bool blenderInstalled()
+{
+    for (const auto& folder : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", {}))
+        if (folder.isNotEmpty() && juce::File (folder).getChildFile ("blender").existsAsFile())
+            return true;
+    return false;
+}
+} // namespace
+
+TEST (StageArtRender, OneTinyRoomLoadsWholeAndMatchesItsCameras)
+{
+    if (! blenderInstalled())
+        GTEST_SKIP() << "Blender is not installed: the room-art generator was not run (apt-get install blender)";
+
+    StageFixture fixture;
+    const auto out = fixture.folder ("stage");
+    const auto check = fixture.folder ("check");
+    juce::ChildProcess render;
+    const juce::StringArray command { juce::File (SENNWICK_SOURCE_DIR).getChildFile ("scripts/stage-art").getFullPathName(),
+                                      "--rooms", "3", "--width", "240", "--samples", "2", "--sprite-size", "256",
+                                      "--sprite-samples", "2", "--threads", "2", "--out", out.getFullPathName(),
+                                      "--check", check.getFullPathName(), "--geometry-tool", SENNWICK_ROOM_GEOMETRY_TOOL };
+    ASSERT_TRUE (render.start (command));
+    const auto log = render.readAllProcessOutput();
+    ASSERT_EQ (render.getExitCode(), 0u) << log;
+
+    const auto assets = loadStageAssets (out.getChildFile ("room3"));
+    expectCompleteRoomArt (assets, 3, { 60, 120, 240 });
+    expectCamerasMatchMarkers (assets, 3, check);
+}
