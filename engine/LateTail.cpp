@@ -2,6 +2,7 @@
 
 #include "engine/RoomModel.h"
 #include "engine/SharedResultCache.h"
+#include "engine/Simd.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -387,20 +388,6 @@ namespace
 
     constexpr std::size_t rowStride = 64;
 
-    // Sample k of every line of a segment staged [line][sample], and back: spelt out so the
-    // sixteen accesses are fixed offsets from one address.
-    template <std::size_t... I>
-    inline void loadColumn (const float* column, std::array<float, 16>& to, std::index_sequence<I...>) noexcept
-    {
-        ((to[I] = column[I * rowStride]), ...);
-    }
-
-    template <std::size_t... I>
-    inline void storeColumn (const std::array<float, 16>& from, float* column, std::index_sequence<I...>) noexcept
-    {
-        ((column[I * rowStride] = from[I]), ...);
-    }
-
     // The row loops below run in whole runs of eight (m is rounded up; a segment's rows hold
     // rowStride samples, the ones past m are stale and unused) so that they vectorise at the
     // default optimisation level, which vectorises only loops of a known count.
@@ -471,21 +458,56 @@ namespace
     }
 } // namespace
 
-void LateTail::filterColumn (const float* u, float* toLong) noexcept
+void LateTail::filterRows (const float* u, float* toLong, int m) noexcept
 {
-    Lines U, Z;
-    loadColumn (u, U, std::make_index_sequence<std::size_t (lineCount)> {});
-    for (std::size_t i = 0; i < std::size_t (lineCount); ++i)
+    // Four lines at a time: a quad of samples of four rows is turned into four columns, each
+    // column is filtered as one sample of all four lines, and the results are turned back.
+    // The lines' states stay in registers for the whole segment.
+    for (std::size_t g = 0; g < std::size_t (lineCount); g += 4)
     {
-        const float y = lowB0[i] * U[i] + lowB1[i] * lowX1[i] - lowA1[i] * lowY1[i];
-        lowX1[i] = U[i];
-        lowY1[i] = y;
-        const float z = highB0[i] * y + highB1[i] * highX1[i] - highA1[i] * highY1[i];
-        highX1[i] = y;
-        highY1[i] = z;
-        Z[i] = z * lineGain[i];
+        const Float4 lb0 = load4 (&lowB0[g]), lb1 = load4 (&lowB1[g]), la1 = load4 (&lowA1[g]);
+        const Float4 hb0 = load4 (&highB0[g]), hb1 = load4 (&highB1[g]), ha1 = load4 (&highA1[g]);
+        const Float4 gain = load4 (&lineGain[g]);
+        Float4 lx = load4 (&lowX1[g]), ly = load4 (&lowY1[g]), hx = load4 (&highX1[g]), hy = load4 (&highY1[g]);
+
+        const auto filter = [&] (Float4& c) noexcept
+        {
+            const Float4 y = lb0 * c + lb1 * lx - la1 * ly;
+            lx = c;
+            ly = y;
+            const Float4 z = hb0 * y + hb1 * hx - ha1 * hy;
+            hx = y;
+            hy = z;
+            c = z * gain;
+        };
+
+        const float* const in = u + g * rowStride;
+        float* const out = toLong + g * rowStride;
+        for (int k = 0; k < m; k += 4)
+        {
+            Float4 c0 = load4 (in + k), c1 = load4 (in + rowStride + k);
+            Float4 c2 = load4 (in + 2 * rowStride + k), c3 = load4 (in + 3 * rowStride + k);
+            transpose4 (c0, c1, c2, c3);
+            // Rows hold whole quads; the samples past m are stale and must not reach the states.
+            filter (c0);
+            if (k + 1 < m)
+                filter (c1);
+            if (k + 2 < m)
+                filter (c2);
+            if (k + 3 < m)
+                filter (c3);
+            transpose4 (c0, c1, c2, c3);
+            store4 (c0, out + k);
+            store4 (c1, out + rowStride + k);
+            store4 (c2, out + 2 * rowStride + k);
+            store4 (c3, out + 3 * rowStride + k);
+        }
+
+        store4 (lx, &lowX1[g]);
+        store4 (ly, &lowY1[g]);
+        store4 (hx, &highX1[g]);
+        store4 (hy, &highY1[g]);
     }
-    storeColumn (Z, toLong, std::make_index_sequence<std::size_t (lineCount)> {});
 }
 
 void LateTail::processBlock (const float* in, float* out, int n) noexcept
@@ -561,8 +583,7 @@ void LateTail::processBlock (const float* in, float* out, int n) noexcept
             mixRow (drive.data(), F + i * stride, shortRun.data() + i * stride, shortNext.data() + i * stride,
                     kTailInputSigns[i], loopGain[i], rows);
 
-        for (int k = 0; k < m; ++k)
-            filterColumn (shortRun.data() + std::size_t (k), longNext.data() + std::size_t (k));
+        filterRows (shortRun.data(), longNext.data(), m);
 
         for (std::size_t i = 0; i < std::size_t (lineCount); ++i)
         {

@@ -70,7 +70,7 @@ private:
     float diffuse (float input) noexcept;
     using Lines = std::array<float, 16>;
     float mixAndFilter (float a, Lines& F, const Lines& S, Lines& V, Lines& Z) noexcept;
-    void filterColumn (const float* u, float* toLong) noexcept;
+    void filterRows (const float* u, float* toLong, int m) noexcept;
 
     struct TailAllpass
     {
