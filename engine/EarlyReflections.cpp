@@ -1,6 +1,7 @@
 #include "engine/EarlyReflections.h"
 
 #include "engine/FilterDesign.h"
+#include "engine/Simd.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,17 +63,9 @@ void EarlyReflections::prepare (double newSampleRate, int newMaxTapDelay, int ne
 
     for (auto& line : inputLines)
         line.assign (std::size_t (lineLength), 0.0f);
+    // Whole quads: the units are filtered four samples at a time.
     for (auto& buffer : unitBuffers)
-        buffer.assign (std::size_t (block), 0.0f);
-
-    const int diffusionSize = int (std::ceil (0.012 * sampleRate)) + 10;
-    for (auto& unit : units)
-        for (auto& d : unit.diffusers)
-        {
-            d.line.resize (diffusionSize);
-            d.delay = 1;
-            d.coefficient = 0.5f;
-        }
+        buffer.assign (std::size_t ((block + 3) & ~3), 0.0f);
 
     reset();
 }
@@ -98,8 +91,7 @@ void EarlyReflections::reset() noexcept
         unit.lowShelf.clear();
         unit.highShelf.clear();
         unit.absorption.clear();
-        for (auto& d : unit.diffusers)
-            d.line.clear();
+        unit.diffused = {};
     }
 
     count = 0;
@@ -401,65 +393,279 @@ void EarlyReflections::process (const float* inL, const float* inR, int channels
     if (offset < n)
         renderSettled (w0, offset, n - offset);
 
-    // Unit by unit over the piece: a unit's sections and diffusers work on local copies, which
-    // the compiler keeps in registers for the whole run (through the members it would reload
-    // them after every store to the buffer). The units are independent, so the order is free.
-    for (std::size_t u = 0; u < units.size(); ++u)
+    filterUnits (wetL, wetR, n);
+}
+
+    /** One group of four units in lanes: their sections' coefficients in section order (low
+        shelf b0 b1 b2 a1 a2, high shelf likewise, the absorption's b and a), the plain ramps'
+        steps and targets, and the states. */
+    struct EarlyReflections::UnitGroup
     {
-        Unit& unit = units[u];
-        RampedBiquad low = unit.lowShelf, high = unit.highShelf;
-        RampedOnePole absorption = unit.absorption;
-        float* const d0 = unit.diffusers[0].line.buffer.data();
-        float* const d1 = unit.diffusers[1].line.buffer.data();
-        const int mask0 = unit.diffusers[0].line.mask, mask1 = unit.diffusers[1].line.mask;
-        const int delay0 = unit.diffusers[0].delay, delay1 = unit.diffusers[1].delay;
-        const float c0 = unit.diffusers[0].coefficient, c1 = unit.diffusers[1].coefficient;
-        int w0i = unit.diffusers[0].line.writeIndex, w1i = unit.diffusers[1].line.writeIndex;
-        float* const buffer = unitBuffers[u].data();
+        static constexpr std::size_t coefficientCount = 12;
+        std::array<Float4, coefficientCount> c, step, target;
+        Float4 lowS1, lowS2, highS1, highS2, pole, diffused0, diffused1;
+        // Lanes of each section (low, high, absorption) whose coefficients step, or take their
+        // targets, in the current sample.
+        std::array<Float4::mask_type, 3> stepping, finishing;
 
-        for (int i = 0; i < n; ++i)
+        void process (Float4& x, const Float4& diffusion) noexcept
         {
-            float x = absorption.process (high.process (low.process (buffer[i])));
+            const Float4 y = c[0] * x + lowS1;
+            lowS1 = c[1] * x - c[3] * y + lowS2;
+            lowS2 = c[2] * x - c[4] * y;
+            const Float4 z = c[5] * y + highS1;
+            highS1 = c[6] * y - c[8] * z + highS2;
+            highS2 = c[7] * y - c[9] * z;
+            x = c[10] * z + c[11] * pole;
+            pole = x;
 
-            const float delayed0 = d0[(w0i - delay0) & mask0];
-            const float v0 = x + c0 * delayed0;
-            x = delayed0 - c0 * v0;
-            d0[w0i] = v0;
-            w0i = (w0i + 1) & mask0;
-
-            const float delayed1 = d1[(w1i - delay1) & mask1];
-            const float v1 = x + c1 * delayed1;
-            x = delayed1 - c1 * v1;
-            d1[w1i] = v1;
-            w1i = (w1i + 1) & mask1;
-
-            buffer[i] = x;
+            const Float4 v0 = x + diffusion * diffused0;
+            x = diffused0 - diffusion * v0;
+            diffused0 = v0;
+            const Float4 v1 = x + diffusion * diffused1;
+            x = diffused1 - diffusion * v1;
+            diffused1 = v1;
         }
 
-        unit.lowShelf = low;
-        unit.highShelf = high;
-        unit.absorption = absorption;
-        unit.diffusers[0].line.writeIndex = w0i;
-        unit.diffusers[1].line.writeIndex = w1i;
+        void stepRamps() noexcept
+        {
+            for (std::size_t k = 0; k < coefficientCount; ++k)
+            {
+                const std::size_t section = k < 5 ? 0 : k < 10 ? 1 : 2;
+                std::experimental::where (stepping[section], c[k]) += step[k];
+                std::experimental::where (finishing[section], c[k]) = target[k];
+            }
+        }
+    };
+
+    /** Where the plain ramps of the units' sections stand, lane by lane (units 0-5, then two
+        silent lanes). A section at its last ramp sample takes its target; before that it
+        steps. The masks of the groups hold until the next section reaches its last sample. */
+    struct EarlyReflections::LaneRamps
+    {
+        std::array<std::array<int, 8>, 3> left {}; // [section][lane]
+        int masksHold = 0;
+
+        bool running() const noexcept
+        {
+            if (masksHold > 0)
+                return true;
+            for (const auto& section : left)
+                for (const int c : section)
+                    if (c > 0)
+                        return true;
+            return false;
+        }
+
+        /** The counts the sections keep: the samples of the current masks not yet run are
+            still ahead of the lanes they move. */
+        int remaining (const std::array<UnitGroup, 2>& groups, std::size_t section, std::size_t lane) const noexcept
+        {
+            const UnitGroup& G = groups[lane / 4];
+            const bool moving = masksHold > 0 && (G.stepping[section][lane % 4] || G.finishing[section][lane % 4]);
+            return left[section][lane] + (moving ? masksHold : 0);
+        }
+
+        void nextSample (std::array<UnitGroup, 2>& groups) noexcept
+        {
+            if (masksHold == 0)
+            {
+                bool anyLast = false;
+                int run = 1 << 30;
+                for (const auto& section : left)
+                    for (const int c : section)
+                        if (c > 0)
+                        {
+                            anyLast = anyLast || c == 1;
+                            run = std::min (run, c - 1);
+                        }
+                masksHold = anyLast ? 1 : run;
+
+                for (std::size_t s = 0; s < 3; ++s)
+                    for (std::size_t g = 0; g < 2; ++g)
+                    {
+                        bool steps[4], ends[4];
+                        for (std::size_t l = 0; l < 4; ++l)
+                        {
+                            const int c = left[s][4 * g + l];
+                            steps[l] = c > 1;
+                            ends[l] = c == 1;
+                        }
+                        groups[g].stepping[s].copy_from (steps, std::experimental::element_aligned);
+                        groups[g].finishing[s].copy_from (ends, std::experimental::element_aligned);
+                    }
+                for (auto& section : left)
+                    for (int& c : section)
+                        c = std::max (c - masksHold, 0);
+            }
+            --masksHold;
+            groups[0].stepRamps();
+            groups[1].stepRamps();
+        }
+    };
+
+namespace
+{
+    // One field of the units of a group, by lane (0 for the silent lanes).
+    template <typename Units, typename Get>
+    Float4 lanes (const Units& units, std::size_t group, Get get) noexcept
+    {
+        float values[4] {};
+        for (std::size_t lane = 0; lane < 4; ++lane)
+            if (const std::size_t u = 4 * group + lane; u < units.size())
+                values[lane] = float (get (units[u]));
+        return load4 (values);
     }
 
-    const float* const u0 = unitBuffers[0].data();
-    const float* const u1 = unitBuffers[1].data();
-    const float* const u2 = unitBuffers[2].data();
-    const float* const u3 = unitBuffers[3].data();
-    const float* const u4 = unitBuffers[4].data();
-    const float* const u5 = unitBuffers[5].data();
-    for (int i = 0; i < n; ++i)
+    template <typename Units, typename Groups>
+    void loadCoefficients (const Units& units, Groups& groups, bool withRamps) noexcept
     {
-        float left = 0.0f, right = 0.0f;
-        left += u0[i];
-        left += u1[i];
-        left += u2[i];
-        right += u3[i];
-        right += u4[i];
-        right += u5[i];
-        wetL[i] += left;
-        wetR[i] += right;
+        for (std::size_t g = 0; g < 2; ++g)
+        {
+            auto& G = groups[g];
+            for (std::size_t k = 0; k < 5; ++k)
+            {
+                G.c[k] = lanes (units, g, [k] (const auto& u) { return u.lowShelf.coeffs[k]; });
+                G.c[5 + k] = lanes (units, g, [k] (const auto& u) { return u.highShelf.coeffs[k]; });
+                if (! withRamps)
+                    continue;
+                G.step[k] = lanes (units, g, [k] (const auto& u) { return u.lowShelf.steps[k]; });
+                G.step[5 + k] = lanes (units, g, [k] (const auto& u) { return u.highShelf.steps[k]; });
+                G.target[k] = lanes (units, g, [k] (const auto& u) { return u.lowShelf.targets[k]; });
+                G.target[5 + k] = lanes (units, g, [k] (const auto& u) { return u.highShelf.targets[k]; });
+            }
+            G.c[10] = lanes (units, g, [] (const auto& u) { return u.absorption.b; });
+            G.c[11] = lanes (units, g, [] (const auto& u) { return u.absorption.a; });
+            if (! withRamps)
+                continue;
+            G.step[10] = lanes (units, g, [] (const auto& u) { return u.absorption.stepB; });
+            G.step[11] = lanes (units, g, [] (const auto& u) { return u.absorption.stepA; });
+            G.target[10] = lanes (units, g, [] (const auto& u) { return u.absorption.targetB; });
+            G.target[11] = lanes (units, g, [] (const auto& u) { return u.absorption.targetA; });
+        }
+    }
+} // namespace
+
+bool EarlyReflections::unitsRamp() const noexcept
+{
+    for (const auto& unit : units)
+        if (unit.lowShelf.count > 0 || unit.highShelf.count > 0 || unit.absorption.count > 0)
+            return true;
+    return false;
+}
+
+bool EarlyReflections::stepUnitRamps (std::array<UnitGroup, 2>& groups, LaneRamps& ramps, bool interpolating) noexcept
+{
+    if (interpolating)
+    {
+        for (auto& unit : units)
+        {
+            unit.lowShelf.stepRamp();
+            unit.highShelf.stepRamp();
+            unit.absorption.stepRamp();
+        }
+        loadCoefficients (units, groups, false);
+        return unitsRamp();
+    }
+    ramps.nextSample (groups);
+    return ramps.running();
+}
+
+void EarlyReflections::filterUnits (float* wetL, float* wetR, int n) noexcept
+{
+    // The six units in two groups of four lanes: units 0-3, then 4 and 5 (the last two lanes
+    // of the second group stay silent, all their coefficients 0). Plain ramps step in the
+    // lanes; ramps that interpolate (high rates; setHighRate() sets every section alike) step
+    // in the sections themselves, sample by sample, and the lanes take the result.
+    bool ramping = unitsRamp();
+    const bool interpolating = ramping && units[0].lowShelf.interpolate;
+
+    std::array<UnitGroup, 2> groups;
+    loadCoefficients (units, groups, true);
+    LaneRamps ramps;
+    for (std::size_t g = 0; g < 2; ++g)
+    {
+        UnitGroup& G = groups[g];
+        G.lowS1 = lanes (units, g, [] (const Unit& u) { return u.lowShelf.s1; });
+        G.lowS2 = lanes (units, g, [] (const Unit& u) { return u.lowShelf.s2; });
+        G.highS1 = lanes (units, g, [] (const Unit& u) { return u.highShelf.s1; });
+        G.highS2 = lanes (units, g, [] (const Unit& u) { return u.highShelf.s2; });
+        G.pole = lanes (units, g, [] (const Unit& u) { return u.absorption.state; });
+        G.diffused0 = lanes (units, g, [] (const Unit& u) { return u.diffused[0]; });
+        G.diffused1 = lanes (units, g, [] (const Unit& u) { return u.diffused[1]; });
+    }
+    for (std::size_t u = 0; u < units.size(); ++u)
+    {
+        ramps.left[0][u] = units[u].lowShelf.count;
+        ramps.left[1][u] = units[u].highShelf.count;
+        ramps.left[2][u] = units[u].absorption.count;
+    }
+
+    const Float4 diffusion = diffusionCoefficient;
+    for (int k = 0; k < n; k += 4)
+    {
+        std::array<Float4, 4> a, b;
+        for (std::size_t r = 0; r < 4; ++r)
+            a[r] = load4 (unitBuffers[r].data() + k);
+        b[0] = load4 (unitBuffers[4].data() + k);
+        b[1] = load4 (unitBuffers[5].data() + k);
+        b[2] = b[3] = 0.0f;
+        transpose4 (a[0], a[1], a[2], a[3]);
+        transpose4 (b[0], b[1], b[2], b[3]);
+
+        const int valid = std::min (4, n - k);
+        for (int j = 0; j < valid; ++j)
+        {
+            if (ramping)
+                ramping = stepUnitRamps (groups, ramps, interpolating);
+            groups[0].process (a[std::size_t (j)], diffusion);
+            groups[1].process (b[std::size_t (j)], diffusion);
+        }
+        transpose4 (a[0], a[1], a[2], a[3]);
+        transpose4 (b[0], b[1], b[2], b[3]);
+
+        // Units 0-2 to the left, 3-5 to the right, summed in unit order from 0.
+        const Float4 sumL = ((0.0f + a[0]) + a[1]) + a[2];
+        const Float4 sumR = ((0.0f + a[3]) + b[0]) + b[1];
+        if (valid == 4)
+        {
+            store4 (load4 (wetL + k) + sumL, wetL + k);
+            store4 (load4 (wetR + k) + sumR, wetR + k);
+        }
+        else
+            for (int j = 0; j < valid; ++j)
+            {
+                wetL[k + j] += sumL[j];
+                wetR[k + j] += sumR[j];
+            }
+    }
+
+    // Back into the sections: coefficients, states, and where the plain ramps stand.
+    for (std::size_t u = 0; u < units.size(); ++u)
+    {
+        const UnitGroup& G = groups[u / 4];
+        const std::size_t l = u % 4;
+        Unit& unit = units[u];
+        for (std::size_t k = 0; k < 5; ++k)
+        {
+            unit.lowShelf.coeffs[k] = G.c[k][l];
+            unit.highShelf.coeffs[k] = G.c[5 + k][l];
+        }
+        unit.absorption.b = G.c[10][l];
+        unit.absorption.a = G.c[11][l];
+        unit.lowShelf.s1 = G.lowS1[l];
+        unit.lowShelf.s2 = G.lowS2[l];
+        unit.highShelf.s1 = G.highS1[l];
+        unit.highShelf.s2 = G.highS2[l];
+        unit.absorption.state = G.pole[l];
+        unit.diffused[0] = G.diffused0[l];
+        unit.diffused[1] = G.diffused1[l];
+        if (! interpolating)
+        {
+            unit.lowShelf.count = ramps.remaining (groups, 0, u);
+            unit.highShelf.count = ramps.remaining (groups, 1, u);
+            unit.absorption.count = ramps.remaining (groups, 2, u);
+        }
     }
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/DelayLine.h"
 #include "engine/RampedBiquad.h"
 #include "engine/RampedOnePole.h"
 #include "engine/ReflectionList.h"
@@ -73,22 +72,24 @@ public:
     int maxDelay() const noexcept { return maxTapDelay; }
 
 private:
-    struct Diffuser
-    {
-        DelayLine line;
-        int delay = 1;
-        float coefficient = 0.5f;
-    };
+    // The two diffusion all-passes of a unit delay by one sample, so each keeps its last
+    // written value as its whole line.
+    static constexpr float diffusionCoefficient = 0.5f;
 
     struct Unit
     {
         RampedBiquad lowShelf, highShelf;
         RampedOnePole absorption;
-        std::array<Diffuser, 2> diffusers;
+        std::array<float, 2> diffused {};
     };
 
     void readTap (int channel, int position, int samples, float gain, float slope, float* out) const noexcept;
     void renderSettled (int w0, int offset, int samples) noexcept;
+    struct UnitGroup; // four units as SIMD lanes, while they filter
+    struct LaneRamps;
+    void filterUnits (float* wetL, float* wetR, int n) noexcept;
+    bool unitsRamp() const noexcept;
+    bool stepUnitRamps (std::array<UnitGroup, 2>& groups, LaneRamps& ramps, bool interpolating) noexcept;
     void designUnits (const ReflectionList& list, int rampLength) noexcept;
     void crossfadeSegment() noexcept;
     void compactTaps() noexcept;
