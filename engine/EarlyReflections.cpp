@@ -405,8 +405,29 @@ void EarlyReflections::process (const float* inL, const float* inR, int channels
         std::array<Float4, coefficientCount> c, step, target;
         Float4 lowS1, lowS2, highS1, highS2, pole, diffused0, diffused1;
         // Lanes of each section (low, high, absorption) whose coefficients step, or take their
-        // targets, in the current sample.
+        // targets, in the current sample; the step of each coefficient under these masks (-0 in
+        // the lanes that do not step: x + -0 is x for every x, signed zeros included).
         std::array<Float4::mask_type, 3> stepping, finishing;
+        std::array<Float4, coefficientCount> runStep;
+        bool anyFinishing = false;
+
+        static constexpr std::size_t sectionOf (std::size_t k) noexcept { return k < 5 ? 0 : k < 10 ? 1 : 2; }
+
+        void setMasks (const std::array<bool, 4> (&steps)[3], const std::array<bool, 4> (&ends)[3]) noexcept
+        {
+            anyFinishing = false;
+            for (std::size_t s = 0; s < 3; ++s)
+            {
+                stepping[s].copy_from (steps[s].data(), std::experimental::element_aligned);
+                finishing[s].copy_from (ends[s].data(), std::experimental::element_aligned);
+                anyFinishing = anyFinishing || std::experimental::any_of (finishing[s]);
+            }
+            for (std::size_t k = 0; k < coefficientCount; ++k)
+            {
+                runStep[k] = -0.0f;
+                std::experimental::where (stepping[sectionOf (k)], runStep[k]) = step[k];
+            }
+        }
 
         void process (Float4& x, const Float4& diffusion) noexcept
         {
@@ -430,11 +451,10 @@ void EarlyReflections::process (const float* inL, const float* inR, int channels
         void stepRamps() noexcept
         {
             for (std::size_t k = 0; k < coefficientCount; ++k)
-            {
-                const std::size_t section = k < 5 ? 0 : k < 10 ? 1 : 2;
-                std::experimental::where (stepping[section], c[k]) += step[k];
-                std::experimental::where (finishing[section], c[k]) = target[k];
-            }
+                c[k] += runStep[k];
+            if (anyFinishing)
+                for (std::size_t k = 0; k < coefficientCount; ++k)
+                    std::experimental::where (finishing[sectionOf (k)], c[k]) = target[k];
         }
     };
 
@@ -481,19 +501,18 @@ void EarlyReflections::process (const float* inL, const float* inR, int channels
                         }
                 masksHold = anyLast ? 1 : run;
 
-                for (std::size_t s = 0; s < 3; ++s)
-                    for (std::size_t g = 0; g < 2; ++g)
-                    {
-                        bool steps[4], ends[4];
+                for (std::size_t g = 0; g < 2; ++g)
+                {
+                    std::array<bool, 4> steps[3], ends[3];
+                    for (std::size_t s = 0; s < 3; ++s)
                         for (std::size_t l = 0; l < 4; ++l)
                         {
                             const int c = left[s][4 * g + l];
-                            steps[l] = c > 1;
-                            ends[l] = c == 1;
+                            steps[s][l] = c > 1;
+                            ends[s][l] = c == 1;
                         }
-                        groups[g].stepping[s].copy_from (steps, std::experimental::element_aligned);
-                        groups[g].finishing[s].copy_from (ends, std::experimental::element_aligned);
-                    }
+                    groups[g].setMasks (steps, ends);
+                }
                 for (auto& section : left)
                     for (int& c : section)
                         c = std::max (c - masksHold, 0);
