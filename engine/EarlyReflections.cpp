@@ -43,6 +43,34 @@ namespace
         for (; i < count; ++i)
             dst[i] += src[i] * (gain + float (i) * slope);
     }
+
+    // dst[i] += from[i] x (fromGain + i x fromSlope), then dst[i] += to[i] x (toGain + i x
+    // toSlope): the two reads of a crossfading tap in one pass, with each gain formed exactly
+    // as addRamped forms it (runs of eight from the start, one sample at a time after them).
+    void addTwoRamped (const float* __restrict from, const float* __restrict to, float* __restrict dst, int count,
+                       float fromGain, float fromSlope, float toGain, float toSlope) noexcept
+    {
+        const Float4 k0 ([] (auto k) { return float (k); }), k1 ([] (auto k) { return float (k + 4); });
+        const Float4 fromRamp0 = k0 * fromSlope, fromRamp1 = k1 * fromSlope;
+        const Float4 toRamp0 = k0 * toSlope, toRamp1 = k1 * toSlope;
+        int i = 0;
+        for (; i + 8 <= count; i += 8)
+        {
+            const float gf = fromGain + float (i) * fromSlope, gt = toGain + float (i) * toSlope;
+            Float4 d0 = load4 (dst + i), d1 = load4 (dst + i + 4);
+            d0 += load4 (from + i) * (gf + fromRamp0);
+            d1 += load4 (from + i + 4) * (gf + fromRamp1);
+            d0 += load4 (to + i) * (gt + toRamp0);
+            d1 += load4 (to + i + 4) * (gt + toRamp1);
+            store4 (d0, dst + i);
+            store4 (d1, dst + i + 4);
+        }
+        for (; i < count; ++i)
+        {
+            dst[i] += from[i] * (fromGain + float (i) * fromSlope);
+            dst[i] += to[i] * (toGain + float (i) * toSlope);
+        }
+    }
 } // namespace
 
 EarlyReflections::EarlyReflections()
@@ -308,13 +336,7 @@ void EarlyReflections::readTap (int channel, int position, int samples, float ga
         return;
 
     const float* line = inputLines[std::size_t (channel)].data();
-    // position is a write index (0 .. lineLength) plus an offset in the block less a tap delay
-    // (below lineLength), so one wrap either way brings it into the line.
-    int p = position;
-    if (p < 0)
-        p += lineLength;
-    else if (p >= lineLength)
-        p -= lineLength;
+    int p = wrapped (position);
 
     int done = 0;
     while (done < samples)
@@ -375,8 +397,18 @@ void EarlyReflections::process (const float* inL, const float* inR, int channels
         {
             Tap& t = taps[std::size_t (k)];
             float* out = unitBuffers[t.unit].data() + offset;
-            readTap (t.channel, w0 + offset - t.fromDelay, len, t.weightFrom, t.stepFrom, out);
-            readTap (t.channel, w0 + offset - t.toDelay, len, t.weightTo, t.stepTo, out);
+            const int from = wrapped (w0 + offset - t.fromDelay), to = wrapped (w0 + offset - t.toDelay);
+            const bool bothHeard = (t.weightFrom != 0.0f || t.stepFrom != 0.0f) && (t.weightTo != 0.0f || t.stepTo != 0.0f);
+            if (bothHeard && from + len <= lineLength && to + len <= lineLength)
+            {
+                const float* line = inputLines[t.channel].data();
+                addTwoRamped (line + from, line + to, out, len, t.weightFrom, t.stepFrom, t.weightTo, t.stepTo);
+            }
+            else
+            {
+                readTap (t.channel, from, len, t.weightFrom, t.stepFrom, out);
+                readTap (t.channel, to, len, t.weightTo, t.stepTo, out);
+            }
             t.weightFrom += float (len) * t.stepFrom;
             t.weightTo += float (len) * t.stepTo;
         }

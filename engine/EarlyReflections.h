@@ -84,6 +84,13 @@ private:
     };
 
     void readTap (int channel, int position, int samples, float gain, float slope, float* out) const noexcept;
+
+    // A read position in the input lines: a write index (0 .. lineLength) plus an offset in the
+    // block less a tap delay (below lineLength), so one wrap either way brings it into the line.
+    int wrapped (int position) const noexcept
+    {
+        return position < 0 ? position + lineLength : position >= lineLength ? position - lineLength : position;
+    }
     void renderSettled (int w0, int offset, int samples) noexcept;
     struct UnitGroup; // four units as SIMD lanes, while they filter
     struct LaneRamps;
