@@ -256,7 +256,10 @@ void EarlyReflections::updateFilters (const ReflectionList& list, int rampLength
 
 void EarlyReflections::crossfadeSegment() noexcept
 {
+    // A segment starts where the previous one of the same crossfade ended: its start pair is
+    // that segment's end pair (the same position, so the same numbers).
     const double a = crossfadePhase;
+    const bool continues = crossfadePhase > 0;
     const double e = 0.5 - 0.5 * std::cos (std::numbers::pi * a / crossfadeLength);
     const double f = 0.5 - 0.5 * std::cos (std::numbers::pi * (a + segmentLength) / crossfadeLength);
 
@@ -293,8 +296,15 @@ void EarlyReflections::crossfadeSegment() noexcept
         };
 
         double fromStart, toStart, fromEnd, toEnd;
-        weights (e, fromStart, toStart);
+        if (continues)
+        {
+            fromStart = segmentEnds[std::size_t (k)][0];
+            toStart = segmentEnds[std::size_t (k)][1];
+        }
+        else
+            weights (e, fromStart, toStart);
         weights (f, fromEnd, toEnd);
+        segmentEnds[std::size_t (k)] = { fromEnd, toEnd };
         t.weightFrom = float (fromStart);
         t.weightTo = float (toStart);
         t.stepFrom = float ((fromEnd - fromStart) / segmentLength);

@@ -114,6 +114,7 @@ private:
     int count = 0;
     int crossfadeLength = 0;
     int crossfadePhase = 0;
+    std::array<std::array<double, 2>, ReflectionList::maxTaps> segmentEnds {}; // each tap's read weights where the segment ends
     const float* coherence = nullptr;
     std::array<Unit, ReflectionList::unitCount> units;
 };
