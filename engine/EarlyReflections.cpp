@@ -471,8 +471,13 @@ void EarlyReflections::process (const float* inL, const float* inR, int channels
             }
         }
 
+        /** One sample of the four units; with stepping, the coefficients first take their
+            ramp step (as stepRamps). */
+        template <bool stepping>
         void process (Float4& x, const Float4& diffusion) noexcept
         {
+            if constexpr (stepping)
+                stepRamps();
             const Float4 y = c[0] * x + lowS1;
             lowS1 = c[1] * x - c[3] * y + lowS2;
             lowS2 = c[2] * x - c[4] * y;
@@ -528,9 +533,17 @@ void EarlyReflections::process (const float* inL, const float* inR, int channels
             return left[section][lane] + (moving ? masksHold : 0);
         }
 
+        /** Before each ramp sample: sets the groups' masks when the last ones ran out. The
+            groups then step their coefficients as they process the sample. */
         void nextSample (std::array<UnitGroup, 2>& groups) noexcept
         {
             if (masksHold == 0)
+                setMasks (groups);
+            --masksHold;
+        }
+
+        void setMasks (std::array<UnitGroup, 2>& groups) noexcept
+        {
             {
                 bool anyLast = false;
                 int run = 1 << 30;
@@ -559,9 +572,6 @@ void EarlyReflections::process (const float* inL, const float* inR, int channels
                     for (int& c : section)
                         c = std::max (c - masksHold, 0);
             }
-            --masksHold;
-            groups[0].stepRamps();
-            groups[1].stepRamps();
         }
     };
 
@@ -615,21 +625,16 @@ bool EarlyReflections::unitsRamp() const noexcept
     return false;
 }
 
-bool EarlyReflections::stepUnitRamps (std::array<UnitGroup, 2>& groups, LaneRamps& ramps, bool interpolating) noexcept
+bool EarlyReflections::interpolateUnitRamps (std::array<UnitGroup, 2>& groups) noexcept
 {
-    if (interpolating)
+    for (auto& unit : units)
     {
-        for (auto& unit : units)
-        {
-            unit.lowShelf.stepRamp();
-            unit.highShelf.stepRamp();
-            unit.absorption.stepRamp();
-        }
-        loadCoefficients (units, groups, false);
-        return unitsRamp();
+        unit.lowShelf.stepRamp();
+        unit.highShelf.stepRamp();
+        unit.absorption.stepRamp();
     }
-    ramps.nextSample (groups);
-    return ramps.running();
+    loadCoefficients (units, groups, false);
+    return unitsRamp();
 }
 
 void EarlyReflections::filterUnits (float* wetL, float* wetR, int n) noexcept
@@ -677,10 +682,18 @@ void EarlyReflections::filterUnits (float* wetL, float* wetR, int n) noexcept
         const int valid = std::min (4, n - k);
         for (int j = 0; j < valid; ++j)
         {
+            if (ramping && ! interpolating)
+            {
+                ramps.nextSample (groups);
+                groups[0].process<true> (a[std::size_t (j)], diffusion);
+                groups[1].process<true> (b[std::size_t (j)], diffusion);
+                ramping = ramps.running();
+                continue;
+            }
             if (ramping)
-                ramping = stepUnitRamps (groups, ramps, interpolating);
-            groups[0].process (a[std::size_t (j)], diffusion);
-            groups[1].process (b[std::size_t (j)], diffusion);
+                ramping = interpolateUnitRamps (groups);
+            groups[0].process<false> (a[std::size_t (j)], diffusion);
+            groups[1].process<false> (b[std::size_t (j)], diffusion);
         }
         transpose4 (a[0], a[1], a[2], a[3]);
         transpose4 (b[0], b[1], b[2], b[3]);

@@ -96,7 +96,7 @@ private:
     struct LaneRamps;
     void filterUnits (float* wetL, float* wetR, int n) noexcept;
     bool unitsRamp() const noexcept;
-    bool stepUnitRamps (std::array<UnitGroup, 2>& groups, LaneRamps& ramps, bool interpolating) noexcept;
+    bool interpolateUnitRamps (std::array<UnitGroup, 2>& groups) noexcept;
     void designUnits (const ReflectionList& list, int rampLength) noexcept;
     void crossfadeSegment() noexcept;
     void compactTaps() noexcept;
