@@ -438,142 +438,142 @@ void EarlyReflections::process (const float* inL, const float* inR, int channels
     filterUnits (wetL, wetR, n);
 }
 
-    /** One group of four units in lanes: their sections' coefficients in section order (low
-        shelf b0 b1 b2 a1 a2, high shelf likewise, the absorption's b and a), the plain ramps'
-        steps and targets, and the states. */
-    struct EarlyReflections::UnitGroup
+/** One group of four units in lanes: their sections' coefficients in section order (low
+    shelf b0 b1 b2 a1 a2, high shelf likewise, the absorption's b and a), the plain ramps'
+    steps and targets, and the states. */
+struct EarlyReflections::UnitGroup
+{
+    static constexpr std::size_t coefficientCount = 12;
+    std::array<Float4, coefficientCount> c, step, target;
+    Float4 lowS1, lowS2, highS1, highS2, pole, diffused0, diffused1;
+    // Lanes of each section (low, high, absorption) whose coefficients step, or take their
+    // targets, in the current sample; the step of each coefficient under these masks (-0 in
+    // the lanes that do not step: x + -0 is x for every x, signed zeros included).
+    std::array<Float4::mask_type, 3> stepping, finishing;
+    std::array<Float4, coefficientCount> runStep;
+    bool anyFinishing = false;
+
+    static constexpr std::size_t sectionOf (std::size_t k) noexcept { return k < 5 ? 0 : k < 10 ? 1 : 2; }
+
+    void setMasks (const std::array<bool, 4> (&steps)[3], const std::array<bool, 4> (&ends)[3]) noexcept
     {
-        static constexpr std::size_t coefficientCount = 12;
-        std::array<Float4, coefficientCount> c, step, target;
-        Float4 lowS1, lowS2, highS1, highS2, pole, diffused0, diffused1;
-        // Lanes of each section (low, high, absorption) whose coefficients step, or take their
-        // targets, in the current sample; the step of each coefficient under these masks (-0 in
-        // the lanes that do not step: x + -0 is x for every x, signed zeros included).
-        std::array<Float4::mask_type, 3> stepping, finishing;
-        std::array<Float4, coefficientCount> runStep;
-        bool anyFinishing = false;
-
-        static constexpr std::size_t sectionOf (std::size_t k) noexcept { return k < 5 ? 0 : k < 10 ? 1 : 2; }
-
-        void setMasks (const std::array<bool, 4> (&steps)[3], const std::array<bool, 4> (&ends)[3]) noexcept
+        anyFinishing = false;
+        for (std::size_t s = 0; s < 3; ++s)
         {
-            anyFinishing = false;
-            for (std::size_t s = 0; s < 3; ++s)
-            {
-                stepping[s].copy_from (steps[s].data(), std::experimental::element_aligned);
-                finishing[s].copy_from (ends[s].data(), std::experimental::element_aligned);
-                anyFinishing = anyFinishing || std::experimental::any_of (finishing[s]);
-            }
-            for (std::size_t k = 0; k < coefficientCount; ++k)
-            {
-                runStep[k] = -0.0f;
-                std::experimental::where (stepping[sectionOf (k)], runStep[k]) = step[k];
-            }
+            stepping[s].copy_from (steps[s].data(), std::experimental::element_aligned);
+            finishing[s].copy_from (ends[s].data(), std::experimental::element_aligned);
+            anyFinishing = anyFinishing || std::experimental::any_of (finishing[s]);
         }
-
-        /** One sample of the four units; with stepping, the coefficients first take their
-            ramp step (as stepRamps). */
-        template <bool stepping>
-        void process (Float4& x, const Float4& diffusion) noexcept
+        for (std::size_t k = 0; k < coefficientCount; ++k)
         {
-            if constexpr (stepping)
-                stepRamps();
-            const Float4 y = c[0] * x + lowS1;
-            lowS1 = c[1] * x - c[3] * y + lowS2;
-            lowS2 = c[2] * x - c[4] * y;
-            const Float4 z = c[5] * y + highS1;
-            highS1 = c[6] * y - c[8] * z + highS2;
-            highS2 = c[7] * y - c[9] * z;
-            x = c[10] * z + c[11] * pole;
-            pole = x;
-
-            const Float4 v0 = x + diffusion * diffused0;
-            x = diffused0 - diffusion * v0;
-            diffused0 = v0;
-            const Float4 v1 = x + diffusion * diffused1;
-            x = diffused1 - diffusion * v1;
-            diffused1 = v1;
+            runStep[k] = -0.0f;
+            std::experimental::where (stepping[sectionOf (k)], runStep[k]) = step[k];
         }
+    }
 
-        void stepRamps() noexcept
-        {
-            for (std::size_t k = 0; k < coefficientCount; ++k)
-                c[k] += runStep[k];
-            if (anyFinishing)
-                for (std::size_t k = 0; k < coefficientCount; ++k)
-                    std::experimental::where (finishing[sectionOf (k)], c[k]) = target[k];
-        }
-    };
-
-    /** Where the plain ramps of the units' sections stand, lane by lane (units 0-5, then two
-        silent lanes). A section at its last ramp sample takes its target; before that it
-        steps. The masks of the groups hold until the next section reaches its last sample. */
-    struct EarlyReflections::LaneRamps
+    /** One sample of the four units; with stepping, the coefficients first take their
+        ramp step (as stepRamps). */
+    template <bool withSteps>
+    void process (Float4& x, const Float4& diffusion) noexcept
     {
-        std::array<std::array<int, 8>, 3> left {}; // [section][lane]
-        int masksHold = 0;
+        if constexpr (withSteps)
+            stepRamps();
+        const Float4 y = c[0] * x + lowS1;
+        lowS1 = c[1] * x - c[3] * y + lowS2;
+        lowS2 = c[2] * x - c[4] * y;
+        const Float4 z = c[5] * y + highS1;
+        highS1 = c[6] * y - c[8] * z + highS2;
+        highS2 = c[7] * y - c[9] * z;
+        x = c[10] * z + c[11] * pole;
+        pole = x;
 
-        bool running() const noexcept
+        const Float4 v0 = x + diffusion * diffused0;
+        x = diffused0 - diffusion * v0;
+        diffused0 = v0;
+        const Float4 v1 = x + diffusion * diffused1;
+        x = diffused1 - diffusion * v1;
+        diffused1 = v1;
+    }
+
+    void stepRamps() noexcept
+    {
+        for (std::size_t k = 0; k < coefficientCount; ++k)
+            c[k] += runStep[k];
+        if (anyFinishing)
+            for (std::size_t k = 0; k < coefficientCount; ++k)
+                std::experimental::where (finishing[sectionOf (k)], c[k]) = target[k];
+    }
+};
+
+/** Where the plain ramps of the units' sections stand, lane by lane (units 0-5, then two
+    silent lanes). A section at its last ramp sample takes its target; before that it
+    steps. The masks of the groups hold until the next section reaches its last sample. */
+struct EarlyReflections::LaneRamps
+{
+    std::array<std::array<int, 8>, 3> left {}; // [section][lane]
+    int masksHold = 0;
+
+    bool running() const noexcept
+    {
+        if (masksHold > 0)
+            return true;
+        for (const auto& section : left)
+            for (const int c : section)
+                if (c > 0)
+                    return true;
+        return false;
+    }
+
+    /** The counts the sections keep: the samples of the current masks not yet run are
+        still ahead of the lanes they move. */
+    int remaining (const std::array<UnitGroup, 2>& groups, std::size_t section, std::size_t lane) const noexcept
+    {
+        const UnitGroup& G = groups[lane / 4];
+        const bool moving = masksHold > 0 && (G.stepping[section][lane % 4] || G.finishing[section][lane % 4]);
+        return left[section][lane] + (moving ? masksHold : 0);
+    }
+
+    /** Before each ramp sample: sets the groups' masks when the last ones ran out. The
+        groups then step their coefficients as they process the sample. */
+    void nextSample (std::array<UnitGroup, 2>& groups) noexcept
+    {
+        if (masksHold == 0)
+            setMasks (groups);
+        --masksHold;
+    }
+
+    void setMasks (std::array<UnitGroup, 2>& groups) noexcept
+    {
         {
-            if (masksHold > 0)
-                return true;
+            bool anyLast = false;
+            int run = 1 << 30;
             for (const auto& section : left)
                 for (const int c : section)
                     if (c > 0)
-                        return true;
-            return false;
-        }
+                    {
+                        anyLast = anyLast || c == 1;
+                        run = std::min (run, c - 1);
+                    }
+            masksHold = anyLast ? 1 : run;
 
-        /** The counts the sections keep: the samples of the current masks not yet run are
-            still ahead of the lanes they move. */
-        int remaining (const std::array<UnitGroup, 2>& groups, std::size_t section, std::size_t lane) const noexcept
-        {
-            const UnitGroup& G = groups[lane / 4];
-            const bool moving = masksHold > 0 && (G.stepping[section][lane % 4] || G.finishing[section][lane % 4]);
-            return left[section][lane] + (moving ? masksHold : 0);
-        }
-
-        /** Before each ramp sample: sets the groups' masks when the last ones ran out. The
-            groups then step their coefficients as they process the sample. */
-        void nextSample (std::array<UnitGroup, 2>& groups) noexcept
-        {
-            if (masksHold == 0)
-                setMasks (groups);
-            --masksHold;
-        }
-
-        void setMasks (std::array<UnitGroup, 2>& groups) noexcept
-        {
+            for (std::size_t g = 0; g < 2; ++g)
             {
-                bool anyLast = false;
-                int run = 1 << 30;
-                for (const auto& section : left)
-                    for (const int c : section)
-                        if (c > 0)
-                        {
-                            anyLast = anyLast || c == 1;
-                            run = std::min (run, c - 1);
-                        }
-                masksHold = anyLast ? 1 : run;
-
-                for (std::size_t g = 0; g < 2; ++g)
-                {
-                    std::array<bool, 4> steps[3], ends[3];
-                    for (std::size_t s = 0; s < 3; ++s)
-                        for (std::size_t l = 0; l < 4; ++l)
-                        {
-                            const int c = left[s][4 * g + l];
-                            steps[s][l] = c > 1;
-                            ends[s][l] = c == 1;
-                        }
-                    groups[g].setMasks (steps, ends);
-                }
-                for (auto& section : left)
-                    for (int& c : section)
-                        c = std::max (c - masksHold, 0);
+                std::array<bool, 4> steps[3], ends[3];
+                for (std::size_t s = 0; s < 3; ++s)
+                    for (std::size_t l = 0; l < 4; ++l)
+                    {
+                        const int c = left[s][4 * g + l];
+                        steps[s][l] = c > 1;
+                        ends[s][l] = c == 1;
+                    }
+                groups[g].setMasks (steps, ends);
             }
+            for (auto& section : left)
+                for (int& c : section)
+                    c = std::max (c - masksHold, 0);
         }
-    };
+    }
+};
 
 namespace
 {
