@@ -438,6 +438,12 @@ void EarlyReflections::process (const float* inL, const float* inR, int channels
     filterUnits (wetL, wetR, n);
 }
 
+// The units' lanes: the first- and second-order units of both microphones (0, 1, 3, 4) in the
+// first group, the third-order units (2, 5) in the second, so that in a room that stops at the
+// second order the second group has no ramps to step.
+constexpr std::array<int, 8> kLaneUnits { 0, 1, 3, 4, 2, 5, -1, -1 };
+constexpr std::array<std::size_t, ReflectionList::unitCount> kUnitLanes { 0, 1, 4, 2, 3, 5 };
+
 /** One group of four units in lanes: their sections' coefficients in section order (low
     shelf b0 b1 b2 a1 a2, high shelf likewise, the absorption's b and a), the plain ramps'
     steps and targets, and the states. */
@@ -451,17 +457,18 @@ struct EarlyReflections::UnitGroup
     // the lanes that do not step: x + -0 is x for every x, signed zeros included).
     std::array<Float4::mask_type, 3> stepping, finishing;
     std::array<Float4, coefficientCount> runStep;
-    bool anyFinishing = false;
+    bool anyStepping = false, anyFinishing = false;
 
     static constexpr std::size_t sectionOf (std::size_t k) noexcept { return k < 5 ? 0 : k < 10 ? 1 : 2; }
 
     void setMasks (const std::array<bool, 4> (&steps)[3], const std::array<bool, 4> (&ends)[3]) noexcept
     {
-        anyFinishing = false;
+        anyStepping = anyFinishing = false;
         for (std::size_t s = 0; s < 3; ++s)
         {
             stepping[s].copy_from (steps[s].data(), std::experimental::element_aligned);
             finishing[s].copy_from (ends[s].data(), std::experimental::element_aligned);
+            anyStepping = anyStepping || std::experimental::any_of (stepping[s]);
             anyFinishing = anyFinishing || std::experimental::any_of (finishing[s]);
         }
         for (std::size_t k = 0; k < coefficientCount; ++k)
@@ -477,7 +484,8 @@ struct EarlyReflections::UnitGroup
     void process (Float4& x, const Float4& diffusion) noexcept
     {
         if constexpr (withSteps)
-            stepRamps();
+            if (anyStepping || anyFinishing)
+                stepRamps();
         const Float4 y = c[0] * x + lowS1;
         lowS1 = c[1] * x - c[3] * y + lowS2;
         lowS2 = c[2] * x - c[4] * y;
@@ -505,8 +513,8 @@ struct EarlyReflections::UnitGroup
     }
 };
 
-/** Where the plain ramps of the units' sections stand, lane by lane (units 0-5, then two
-    silent lanes). A section at its last ramp sample takes its target; before that it
+/** Where the plain ramps of the units' sections stand, lane by lane (kLaneUnits; the two
+    last lanes are silent). A section at its last ramp sample takes its target; before that it
     steps. The masks of the groups hold until the next section reaches its last sample. */
 struct EarlyReflections::LaneRamps
 {
@@ -583,8 +591,8 @@ namespace
     {
         float values[4] {};
         for (std::size_t lane = 0; lane < 4; ++lane)
-            if (const std::size_t u = 4 * group + lane; u < units.size())
-                values[lane] = float (get (units[u]));
+            if (const int u = kLaneUnits[4 * group + lane]; u >= 0)
+                values[lane] = float (get (units[std::size_t (u)]));
         return load4 (values);
     }
 
@@ -639,10 +647,10 @@ bool EarlyReflections::interpolateUnitRamps (std::array<UnitGroup, 2>& groups) n
 
 void EarlyReflections::filterUnits (float* wetL, float* wetR, int n) noexcept
 {
-    // The six units in two groups of four lanes: units 0-3, then 4 and 5 (the last two lanes
-    // of the second group stay silent, all their coefficients 0). Plain ramps step in the
-    // lanes; ramps that interpolate (high rates; setHighRate() sets every section alike) step
-    // in the sections themselves, sample by sample, and the lanes take the result.
+    // The six units in two groups of four lanes (kLaneUnits; the last two lanes of the second
+    // group stay silent, all their coefficients 0). Plain ramps step in the lanes; ramps that
+    // interpolate (high rates; setHighRate() sets every section alike) step in the sections
+    // themselves, sample by sample, and the lanes take the result.
     bool ramping = unitsRamp();
     const bool interpolating = ramping && units[0].lowShelf.interpolate;
 
@@ -662,9 +670,9 @@ void EarlyReflections::filterUnits (float* wetL, float* wetR, int n) noexcept
     }
     for (std::size_t u = 0; u < units.size(); ++u)
     {
-        ramps.left[0][u] = units[u].lowShelf.count;
-        ramps.left[1][u] = units[u].highShelf.count;
-        ramps.left[2][u] = units[u].absorption.count;
+        ramps.left[0][kUnitLanes[u]] = units[u].lowShelf.count;
+        ramps.left[1][kUnitLanes[u]] = units[u].highShelf.count;
+        ramps.left[2][kUnitLanes[u]] = units[u].absorption.count;
     }
 
     const Float4 diffusion = diffusionCoefficient;
@@ -672,9 +680,9 @@ void EarlyReflections::filterUnits (float* wetL, float* wetR, int n) noexcept
     {
         std::array<Float4, 4> a, b;
         for (std::size_t r = 0; r < 4; ++r)
-            a[r] = load4 (unitBuffers[r].data() + k);
-        b[0] = load4 (unitBuffers[4].data() + k);
-        b[1] = load4 (unitBuffers[5].data() + k);
+            a[r] = load4 (unitBuffers[std::size_t (kLaneUnits[r])].data() + k);
+        b[0] = load4 (unitBuffers[std::size_t (kLaneUnits[4])].data() + k);
+        b[1] = load4 (unitBuffers[std::size_t (kLaneUnits[5])].data() + k);
         b[2] = b[3] = 0.0f;
         transpose4 (a[0], a[1], a[2], a[3]);
         transpose4 (b[0], b[1], b[2], b[3]);
@@ -699,8 +707,8 @@ void EarlyReflections::filterUnits (float* wetL, float* wetR, int n) noexcept
         transpose4 (b[0], b[1], b[2], b[3]);
 
         // Units 0-2 to the left, 3-5 to the right, summed in unit order from 0.
-        const Float4 sumL = ((0.0f + a[0]) + a[1]) + a[2];
-        const Float4 sumR = ((0.0f + a[3]) + b[0]) + b[1];
+        const Float4 sumL = ((0.0f + a[0]) + a[1]) + b[0];
+        const Float4 sumR = ((0.0f + a[2]) + a[3]) + b[1];
         if (valid == 4)
         {
             store4 (load4 (wetL + k) + sumL, wetL + k);
@@ -717,8 +725,9 @@ void EarlyReflections::filterUnits (float* wetL, float* wetR, int n) noexcept
     // Back into the sections: coefficients, states, and where the plain ramps stand.
     for (std::size_t u = 0; u < units.size(); ++u)
     {
-        const UnitGroup& G = groups[u / 4];
-        const std::size_t l = u % 4;
+        const std::size_t lane = kUnitLanes[u];
+        const UnitGroup& G = groups[lane / 4];
+        const std::size_t l = lane % 4;
         Unit& unit = units[u];
         for (std::size_t k = 0; k < 5; ++k)
         {
@@ -736,9 +745,9 @@ void EarlyReflections::filterUnits (float* wetL, float* wetR, int n) noexcept
         unit.diffused[1] = G.diffused1[l];
         if (! interpolating)
         {
-            unit.lowShelf.count = ramps.remaining (groups, 0, u);
-            unit.highShelf.count = ramps.remaining (groups, 1, u);
-            unit.absorption.count = ramps.remaining (groups, 2, u);
+            unit.lowShelf.count = ramps.remaining (groups, 0, lane);
+            unit.highShelf.count = ramps.remaining (groups, 1, lane);
+            unit.absorption.count = ramps.remaining (groups, 2, lane);
         }
     }
 }
