@@ -128,7 +128,11 @@ bool LateTail::setDelays (const DelaySet& newSet) noexcept
 
     const bool diffusersFit = std::all_of (newSet.diffuserLengths.begin(), newSet.diffuserLengths.end(),
                                            [this] (int d) { return std::max (d, 1) < diffusers[0].line.size(); });
-    if (sumLong > (long long) longMemory.size() || sumShort > (long long) shortMemory.size() || ! diffusersFit)
+    // Segments read whole quads, up to three samples past a ring's end: the memories keep
+    // that much beyond the last ring.
+    constexpr long long quadSlack = 3;
+    if (sumLong + quadSlack > (long long) longMemory.size() || sumShort + quadSlack > (long long) shortMemory.size()
+        || ! diffusersFit)
         return false;
 
     set = newSet;
@@ -419,8 +423,8 @@ void LateTail::diffuseRun (TailAllpass& stage, int m) noexcept
 void LateTail::mixRows (int m) noexcept
 {
     // The mix of mixAndFilter over a segment staged [line][sample], with the same operations
-    // in the same order. The Hadamard spans 8 and 4 run on rows j, j + 4,
-    // j + 8, j + 12 along the samples.
+    // in the same order. The lines' reads come from longFrom and shortFrom. The Hadamard spans
+    // 8 and 4 run on rows j, j + 4, j + 8, j + 12 along the samples, into the long staging.
     constexpr auto stride = std::size_t (segmentCapacity);
     float* const F = longRun.data();
     for (std::size_t j = 0; j < 4; ++j)
@@ -429,9 +433,10 @@ void LateTail::mixRows (int m) noexcept
         float* const r1 = r0 + 4 * stride;
         float* const r2 = r0 + 8 * stride;
         float* const r3 = r0 + 12 * stride;
+        const float *const q0 = longFrom[j], *const q1 = longFrom[j + 4], *const q2 = longFrom[j + 8], *const q3 = longFrom[j + 12];
         for (int k = 0; k < m; k += 4)
         {
-            const Float4 p0 = load4 (r0 + k), p1 = load4 (r1 + k), p2 = load4 (r2 + k), p3 = load4 (r3 + k);
+            const Float4 p0 = load4 (q0 + k), p1 = load4 (q1 + k), p2 = load4 (q2 + k), p3 = load4 (q3 + k);
             const Float4 a = p0 + p2, c = p0 - p2, b = p1 + p3, d = p1 - p3;
             store4 (a + b, r0 + k);
             store4 (a - b, r1 + k);
@@ -441,7 +446,7 @@ void LateTail::mixRows (int m) noexcept
     }
 
     // Then group by group of four lines: spans 1 and 2 inside the group, and each line's
-    // input (to the short line) and all-pass output u (in place of the short line's output).
+    // input (to the short line) and all-pass output u (into the short staging).
     for (std::size_t g = 0; g < std::size_t (lineCount); g += 4)
     {
         float* const mixed = F + g * stride;
@@ -460,7 +465,7 @@ void LateTail::mixRows (int m) noexcept
             const Float4 a = load4 (&drive[std::size_t (k)]);
             const auto line = [&] (std::size_t r, const Float4& mix) noexcept
             {
-                const Float4 s = load4 (shortOut + r * stride + k);
+                const Float4 s = load4 (shortFrom[g + r] + k);
                 const Float4 v = a * signs[r] + 0.25f * mix + loops[r] * s;
                 store4 (v, toShort + r * stride + k);
                 store4 (s - loops[r] * v, shortOut + r * stride + k);
@@ -546,10 +551,20 @@ void LateTail::processBlock (const float* in, float* out, int n) noexcept
         const int m = std::min (n - done, segmentLimit);
         const int now = int (clock & 0x7fffffffu);
 
+        // Each line's reads straight from its ring, or from a copy when they wrap. Whole quads
+        // are read: a ring's memory is followed by more ring memory or the memories' padding.
+        const auto reads = [m] (const float* ring, int mask, int from, float* copy)
+        {
+            from &= mask;
+            if (from + m <= mask + 1)
+                return ring + from;
+            readRing (ring, mask, from, copy, m);
+            return const_cast<const float*> (copy);
+        };
         for (std::size_t i = 0; i < std::size_t (lineCount); ++i)
         {
-            readRing (longData + longBase[i], longMask[i], now - longLength[i], longRun.data() + i * stride, m);
-            readRing (shortData + shortBase[i], shortMask[i], now - shortLength[i], shortRun.data() + i * stride, m);
+            longFrom[i] = reads (longData + longBase[i], longMask[i], now - longLength[i], longWrap.data() + i * stride);
+            shortFrom[i] = reads (shortData + shortBase[i], shortMask[i], now - shortLength[i], shortWrap.data() + i * stride);
         }
 
         // The diffusers one after another over the whole segment: no stage reads a sample

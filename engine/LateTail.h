@@ -107,6 +107,9 @@ private:
 
     // Segment staging, by line: [line][sample] (the reads), then what the segment writes.
     alignas (64) std::array<float, lineCount * segmentCapacity> longRun {}, shortRun {}, shortNext {}, longNext {};
+    // Where a segment reads each line: its ring, or the wrap copies when the run wraps.
+    std::array<const float*, lineCount> longFrom {}, shortFrom {};
+    alignas (64) std::array<float, lineCount * segmentCapacity> longWrap {}, shortWrap {};
     alignas (64) std::array<float, segmentCapacity> drive {};
     alignas (64) std::array<float, segmentCapacity> delayed {}, written {}; // one diffuser's reads and writes
 };
