@@ -234,6 +234,44 @@ void BM_UpdateControlOnly64DuringSizeChange (benchmark::State& state)
                 Access::render (*e, s.l.data(), s.r.data(), s.outL.data(), s.outR.data(), kBlock);
         });
 }
+
+/** A stem session's audio thread: 64 Concert Hall instances, each at its own place on the
+    stage, rendered one after another, block after block. The figure is the share of one core
+    they take: the mean time of a block over its period at 48 kHz. Moving: every source's x and
+    z move every block, each on its own path. */
+void BM_Stage64 (benchmark::State& state, bool moving)
+{
+    Signal s;
+    std::int64_t position = 0;
+    auto engines = makeHallStage (s, position);
+    double seconds = 0.0, worst = 0.0;
+    std::int64_t blocks = 0;
+    for (auto _ : state)
+    {
+        const auto t0 = Clock::now();
+        for (std::size_t i = 0; i < engines.size(); ++i)
+        {
+            auto& e = *engines[i];
+            if (moving)
+            {
+                const double t = double (position) / kRate + 0.37 * double (i);
+                e.params.x = float (0.8 * std::sin (0.7 * t));
+                e.params.z = float (0.5 + 0.4 * std::sin (0.3 * t));
+            }
+            e.process (s.l.data(), s.r.data(), s.outL.data(), s.outR.data(), kBlock, position);
+        }
+        const double took = std::chrono::duration<double> (Clock::now() - t0).count();
+        seconds += took;
+        worst = std::max (worst, took);
+        position += kBlock;
+        ++blocks;
+        benchmark::DoNotOptimize (s.outL.data());
+    }
+    const double period = kBlock / kRate;
+    state.counters["core_share"] = seconds / double (blocks) / period;
+    state.counters["worst_block_share"] = worst / period;
+    state.counters["ns_per_frame_each"] = seconds * 1e9 / double (blocks * kBlock) / double (engines.size());
+}
 } // namespace
 
 BENCHMARK_CAPTURE (BM_Engine, neutral_pass_through, Setting::neutral)->MinTime (0.5);
@@ -242,6 +280,8 @@ BENCHMARK_CAPTURE (BM_Engine, concert_hall_moving, Setting::hallMoving)->MinTime
 BENCHMARK_CAPTURE (BM_Engine, eco, Setting::eco)->MinTime (0.5);
 BENCHMARK (BM_Probe)->Unit (benchmark::kMicrosecond)->MinTime (0.3);
 BENCHMARK (BM_TailCalibration)->Unit (benchmark::kMillisecond)->Iterations (1);
+BENCHMARK_CAPTURE (BM_Stage64, concert_hall_static, false)->Unit (benchmark::kMillisecond)->MinTime (1.0);
+BENCHMARK_CAPTURE (BM_Stage64, concert_hall_moving, true)->Unit (benchmark::kMillisecond)->MinTime (1.0);
 BENCHMARK (BM_UpdateControl64DuringSizeChange)->Unit (benchmark::kMicrosecond)->UseManualTime()->Iterations (20);
 BENCHMARK (BM_UpdateControlOnly64DuringSizeChange)->Unit (benchmark::kMicrosecond)->UseManualTime()->Iterations (20);
 

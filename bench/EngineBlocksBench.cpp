@@ -1,6 +1,6 @@
 // Cost of the room engine's two heaviest building blocks at 48 kHz, in ns per sample:
-// one late-tail unit, and the early reflections renderer with 248 taps (static and
-// during a tap crossfade).
+// one late-tail unit (per sample, and in blocks as the engine runs it), and the early
+// reflections renderer with 248 taps (static and during a tap crossfade).
 
 #include "engine/EarlyReflections.h"
 #include "engine/LateTail.h"
@@ -37,9 +37,11 @@ void setNsPerSample (benchmark::State& state)
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+/** One tail unit; range 1 picks the engine's block path (1) or the per-sample one (0). */
 void BM_LateTail (benchmark::State& state)
 {
     const auto room = std::uint32_t (state.range (0));
+    const bool blocks = state.range (1) != 0;
     const DelaySet set = makeDelaySet (room, fs, 0);
     LateTail tail;
     tail.setup (fs, std::accumulate (set.longLengths.begin(), set.longLengths.end(), 0),
@@ -54,13 +56,16 @@ void BM_LateTail (benchmark::State& state)
     std::vector<float> out (block);
     for (auto _ : state)
     {
-        for (int i = 0; i < block; ++i)
-            out[std::size_t (i)] = tail.processSample (in[std::size_t (i)]);
+        if (blocks)
+            tail.processBlock (in.data(), out.data(), block);
+        else
+            for (int i = 0; i < block; ++i)
+                out[std::size_t (i)] = tail.processSample (in[std::size_t (i)]);
         benchmark::DoNotOptimize (out.data());
     }
     setNsPerSample (state);
 }
-BENCHMARK (BM_LateTail)->Arg (0)->Arg (5);
+BENCHMARK (BM_LateTail)->ArgNames ({ "room", "blocks" })->ArgsProduct ({ { 0, 5 }, { 0, 1 } });
 
 ReflectionList reflections (int count, int shift)
 {

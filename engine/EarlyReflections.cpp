@@ -1,6 +1,7 @@
 #include "engine/EarlyReflections.h"
 
 #include "engine/FilterDesign.h"
+#include "engine/Simd.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,6 +43,34 @@ namespace
         for (; i < count; ++i)
             dst[i] += src[i] * (gain + float (i) * slope);
     }
+
+    // dst[i] += from[i] x (fromGain + i x fromSlope), then dst[i] += to[i] x (toGain + i x
+    // toSlope): the two reads of a crossfading tap in one pass, with each gain formed exactly
+    // as addRamped forms it (runs of eight from the start, one sample at a time after them).
+    void addTwoRamped (const float* __restrict from, const float* __restrict to, float* __restrict dst, int count,
+                       float fromGain, float fromSlope, float toGain, float toSlope) noexcept
+    {
+        const Float4 k0 ([] (auto k) { return float (k); }), k1 ([] (auto k) { return float (k + 4); });
+        const Float4 fromRamp0 = k0 * fromSlope, fromRamp1 = k1 * fromSlope;
+        const Float4 toRamp0 = k0 * toSlope, toRamp1 = k1 * toSlope;
+        int i = 0;
+        for (; i + 8 <= count; i += 8)
+        {
+            const float gf = fromGain + float (i) * fromSlope, gt = toGain + float (i) * toSlope;
+            Float4 d0 = load4 (dst + i), d1 = load4 (dst + i + 4);
+            d0 += load4 (from + i) * (gf + fromRamp0);
+            d1 += load4 (from + i + 4) * (gf + fromRamp1);
+            d0 += load4 (to + i) * (gt + toRamp0);
+            d1 += load4 (to + i + 4) * (gt + toRamp1);
+            store4 (d0, dst + i);
+            store4 (d1, dst + i + 4);
+        }
+        for (; i < count; ++i)
+        {
+            dst[i] += from[i] * (fromGain + float (i) * fromSlope);
+            dst[i] += to[i] * (toGain + float (i) * toSlope);
+        }
+    }
 } // namespace
 
 EarlyReflections::EarlyReflections()
@@ -62,17 +91,9 @@ void EarlyReflections::prepare (double newSampleRate, int newMaxTapDelay, int ne
 
     for (auto& line : inputLines)
         line.assign (std::size_t (lineLength), 0.0f);
+    // Whole quads: the units are filtered four samples at a time.
     for (auto& buffer : unitBuffers)
-        buffer.assign (std::size_t (block), 0.0f);
-
-    const int diffusionSize = int (std::ceil (0.012 * sampleRate)) + 10;
-    for (auto& unit : units)
-        for (auto& d : unit.diffusers)
-        {
-            d.line.resize (diffusionSize);
-            d.delay = 1;
-            d.coefficient = 0.5f;
-        }
+        buffer.assign (std::size_t ((block + 3) & ~3), 0.0f);
 
     reset();
 }
@@ -98,8 +119,7 @@ void EarlyReflections::reset() noexcept
         unit.lowShelf.clear();
         unit.highShelf.clear();
         unit.absorption.clear();
-        for (auto& d : unit.diffusers)
-            d.line.clear();
+        unit.diffused = {};
     }
 
     count = 0;
@@ -236,7 +256,10 @@ void EarlyReflections::updateFilters (const ReflectionList& list, int rampLength
 
 void EarlyReflections::crossfadeSegment() noexcept
 {
+    // A segment starts where the previous one of the same crossfade ended: its start pair is
+    // that segment's end pair (the same position, so the same numbers).
     const double a = crossfadePhase;
+    const bool continues = crossfadePhase > 0;
     const double e = 0.5 - 0.5 * std::cos (std::numbers::pi * a / crossfadeLength);
     const double f = 0.5 - 0.5 * std::cos (std::numbers::pi * (a + segmentLength) / crossfadeLength);
 
@@ -273,8 +296,15 @@ void EarlyReflections::crossfadeSegment() noexcept
         };
 
         double fromStart, toStart, fromEnd, toEnd;
-        weights (e, fromStart, toStart);
+        if (continues)
+        {
+            fromStart = segmentEnds[std::size_t (k)][0];
+            toStart = segmentEnds[std::size_t (k)][1];
+        }
+        else
+            weights (e, fromStart, toStart);
         weights (f, fromEnd, toEnd);
+        segmentEnds[std::size_t (k)] = { fromEnd, toEnd };
         t.weightFrom = float (fromStart);
         t.weightTo = float (toStart);
         t.stepFrom = float ((fromEnd - fromStart) / segmentLength);
@@ -316,13 +346,7 @@ void EarlyReflections::readTap (int channel, int position, int samples, float ga
         return;
 
     const float* line = inputLines[std::size_t (channel)].data();
-    // position is a write index (0 .. lineLength) plus an offset in the block less a tap delay
-    // (below lineLength), so one wrap either way brings it into the line.
-    int p = position;
-    if (p < 0)
-        p += lineLength;
-    else if (p >= lineLength)
-        p -= lineLength;
+    int p = wrapped (position);
 
     int done = 0;
     while (done < samples)
@@ -383,8 +407,18 @@ void EarlyReflections::process (const float* inL, const float* inR, int channels
         {
             Tap& t = taps[std::size_t (k)];
             float* out = unitBuffers[t.unit].data() + offset;
-            readTap (t.channel, w0 + offset - t.fromDelay, len, t.weightFrom, t.stepFrom, out);
-            readTap (t.channel, w0 + offset - t.toDelay, len, t.weightTo, t.stepTo, out);
+            const int from = wrapped (w0 + offset - t.fromDelay), to = wrapped (w0 + offset - t.toDelay);
+            const bool bothHeard = (t.weightFrom != 0.0f || t.stepFrom != 0.0f) && (t.weightTo != 0.0f || t.stepTo != 0.0f);
+            if (bothHeard && from + len <= lineLength && to + len <= lineLength)
+            {
+                const float* line = inputLines[t.channel].data();
+                addTwoRamped (line + from, line + to, out, len, t.weightFrom, t.stepFrom, t.weightTo, t.stepTo);
+            }
+            else
+            {
+                readTap (t.channel, from, len, t.weightFrom, t.stepFrom, out);
+                readTap (t.channel, to, len, t.weightTo, t.stepTo, out);
+            }
             t.weightFrom += float (len) * t.stepFrom;
             t.weightTo += float (len) * t.stepTo;
         }
@@ -401,65 +435,320 @@ void EarlyReflections::process (const float* inL, const float* inR, int channels
     if (offset < n)
         renderSettled (w0, offset, n - offset);
 
-    // Unit by unit over the piece: a unit's sections and diffusers work on local copies, which
-    // the compiler keeps in registers for the whole run (through the members it would reload
-    // them after every store to the buffer). The units are independent, so the order is free.
-    for (std::size_t u = 0; u < units.size(); ++u)
+    filterUnits (wetL, wetR, n);
+}
+
+// The units' lanes: the first- and second-order units of both microphones (0, 1, 3, 4) in the
+// first group, the third-order units (2, 5) in the second, so that in a room that stops at the
+// second order the second group has no ramps to step.
+constexpr std::array<int, 8> kLaneUnits { 0, 1, 3, 4, 2, 5, -1, -1 };
+constexpr std::array<std::size_t, ReflectionList::unitCount> kUnitLanes { 0, 1, 4, 2, 3, 5 };
+
+/** One group of four units in lanes: their sections' coefficients in section order (low
+    shelf b0 b1 b2 a1 a2, high shelf likewise, the absorption's b and a), the plain ramps'
+    steps and targets, and the states. */
+struct EarlyReflections::UnitGroup
+{
+    static constexpr std::size_t coefficientCount = 12;
+    std::array<Float4, coefficientCount> c, step, target;
+    Float4 lowS1, lowS2, highS1, highS2, pole, diffused0, diffused1;
+    // Lanes of each section (low, high, absorption) whose coefficients step, or take their
+    // targets, in the current sample; the step of each coefficient under these masks (-0 in
+    // the lanes that do not step: x + -0 is x for every x, signed zeros included).
+    std::array<Float4::mask_type, 3> stepping, finishing;
+    std::array<Float4, coefficientCount> runStep;
+    bool anyStepping = false, anyFinishing = false;
+
+    static constexpr std::size_t sectionOf (std::size_t k) noexcept { return k < 5 ? 0 : k < 10 ? 1 : 2; }
+
+    void setMasks (const std::array<bool, 4> (&steps)[3], const std::array<bool, 4> (&ends)[3]) noexcept
     {
-        Unit& unit = units[u];
-        RampedBiquad low = unit.lowShelf, high = unit.highShelf;
-        RampedOnePole absorption = unit.absorption;
-        float* const d0 = unit.diffusers[0].line.buffer.data();
-        float* const d1 = unit.diffusers[1].line.buffer.data();
-        const int mask0 = unit.diffusers[0].line.mask, mask1 = unit.diffusers[1].line.mask;
-        const int delay0 = unit.diffusers[0].delay, delay1 = unit.diffusers[1].delay;
-        const float c0 = unit.diffusers[0].coefficient, c1 = unit.diffusers[1].coefficient;
-        int w0i = unit.diffusers[0].line.writeIndex, w1i = unit.diffusers[1].line.writeIndex;
-        float* const buffer = unitBuffers[u].data();
-
-        for (int i = 0; i < n; ++i)
+        anyStepping = anyFinishing = false;
+        for (std::size_t s = 0; s < 3; ++s)
         {
-            float x = absorption.process (high.process (low.process (buffer[i])));
-
-            const float delayed0 = d0[(w0i - delay0) & mask0];
-            const float v0 = x + c0 * delayed0;
-            x = delayed0 - c0 * v0;
-            d0[w0i] = v0;
-            w0i = (w0i + 1) & mask0;
-
-            const float delayed1 = d1[(w1i - delay1) & mask1];
-            const float v1 = x + c1 * delayed1;
-            x = delayed1 - c1 * v1;
-            d1[w1i] = v1;
-            w1i = (w1i + 1) & mask1;
-
-            buffer[i] = x;
+            stepping[s].copy_from (steps[s].data(), std::experimental::element_aligned);
+            finishing[s].copy_from (ends[s].data(), std::experimental::element_aligned);
+            anyStepping = anyStepping || std::experimental::any_of (stepping[s]);
+            anyFinishing = anyFinishing || std::experimental::any_of (finishing[s]);
         }
-
-        unit.lowShelf = low;
-        unit.highShelf = high;
-        unit.absorption = absorption;
-        unit.diffusers[0].line.writeIndex = w0i;
-        unit.diffusers[1].line.writeIndex = w1i;
+        for (std::size_t k = 0; k < coefficientCount; ++k)
+        {
+            runStep[k] = -0.0f;
+            std::experimental::where (stepping[sectionOf (k)], runStep[k]) = step[k];
+        }
     }
 
-    const float* const u0 = unitBuffers[0].data();
-    const float* const u1 = unitBuffers[1].data();
-    const float* const u2 = unitBuffers[2].data();
-    const float* const u3 = unitBuffers[3].data();
-    const float* const u4 = unitBuffers[4].data();
-    const float* const u5 = unitBuffers[5].data();
-    for (int i = 0; i < n; ++i)
+    /** One sample of the four units; with stepping, the coefficients first take their
+        ramp step (as stepRamps). */
+    template <bool withSteps>
+    void process (Float4& x, const Float4& diffusion) noexcept
     {
-        float left = 0.0f, right = 0.0f;
-        left += u0[i];
-        left += u1[i];
-        left += u2[i];
-        right += u3[i];
-        right += u4[i];
-        right += u5[i];
-        wetL[i] += left;
-        wetR[i] += right;
+        if constexpr (withSteps)
+            if (anyStepping || anyFinishing)
+                stepRamps();
+        const Float4 y = c[0] * x + lowS1;
+        lowS1 = c[1] * x - c[3] * y + lowS2;
+        lowS2 = c[2] * x - c[4] * y;
+        const Float4 z = c[5] * y + highS1;
+        highS1 = c[6] * y - c[8] * z + highS2;
+        highS2 = c[7] * y - c[9] * z;
+        x = c[10] * z + c[11] * pole;
+        pole = x;
+
+        const Float4 v0 = x + diffusion * diffused0;
+        x = diffused0 - diffusion * v0;
+        diffused0 = v0;
+        const Float4 v1 = x + diffusion * diffused1;
+        x = diffused1 - diffusion * v1;
+        diffused1 = v1;
+    }
+
+    void stepRamps() noexcept
+    {
+        for (std::size_t k = 0; k < coefficientCount; ++k)
+            c[k] += runStep[k];
+        if (anyFinishing)
+            for (std::size_t k = 0; k < coefficientCount; ++k)
+                std::experimental::where (finishing[sectionOf (k)], c[k]) = target[k];
+    }
+};
+
+/** Where the plain ramps of the units' sections stand, lane by lane (kLaneUnits; the two
+    last lanes are silent). A section at its last ramp sample takes its target; before that it
+    steps. The masks of the groups hold until the next section reaches its last sample. */
+struct EarlyReflections::LaneRamps
+{
+    std::array<std::array<int, 8>, 3> left {}; // [section][lane]
+    int masksHold = 0;
+
+    bool running() const noexcept
+    {
+        if (masksHold > 0)
+            return true;
+        for (const auto& section : left)
+            for (const int c : section)
+                if (c > 0)
+                    return true;
+        return false;
+    }
+
+    /** The counts the sections keep: the samples of the current masks not yet run are
+        still ahead of the lanes they move. */
+    int remaining (const std::array<UnitGroup, 2>& groups, std::size_t section, std::size_t lane) const noexcept
+    {
+        const UnitGroup& G = groups[lane / 4];
+        const bool moving = masksHold > 0 && (G.stepping[section][lane % 4] || G.finishing[section][lane % 4]);
+        return left[section][lane] + (moving ? masksHold : 0);
+    }
+
+    /** Before each ramp sample: sets the groups' masks when the last ones ran out. The
+        groups then step their coefficients as they process the sample. */
+    void nextSample (std::array<UnitGroup, 2>& groups) noexcept
+    {
+        if (masksHold == 0)
+            setMasks (groups);
+        --masksHold;
+    }
+
+    void setMasks (std::array<UnitGroup, 2>& groups) noexcept
+    {
+        {
+            bool anyLast = false;
+            int run = 1 << 30;
+            for (const auto& section : left)
+                for (const int c : section)
+                    if (c > 0)
+                    {
+                        anyLast = anyLast || c == 1;
+                        run = std::min (run, c - 1);
+                    }
+            masksHold = anyLast ? 1 : run;
+
+            for (std::size_t g = 0; g < 2; ++g)
+            {
+                std::array<bool, 4> steps[3], ends[3];
+                for (std::size_t s = 0; s < 3; ++s)
+                    for (std::size_t l = 0; l < 4; ++l)
+                    {
+                        const int c = left[s][4 * g + l];
+                        steps[s][l] = c > 1;
+                        ends[s][l] = c == 1;
+                    }
+                groups[g].setMasks (steps, ends);
+            }
+            for (auto& section : left)
+                for (int& c : section)
+                    c = std::max (c - masksHold, 0);
+        }
+    }
+};
+
+namespace
+{
+    // One field of the units of a group, by lane (0 for the silent lanes).
+    template <typename Units, typename Get>
+    Float4 lanes (const Units& units, std::size_t group, Get get) noexcept
+    {
+        float values[4] {};
+        for (std::size_t lane = 0; lane < 4; ++lane)
+            if (const int u = kLaneUnits[4 * group + lane]; u >= 0)
+                values[lane] = float (get (units[std::size_t (u)]));
+        return load4 (values);
+    }
+
+    template <typename Units, typename Groups>
+    void loadCoefficients (const Units& units, Groups& groups, bool withRamps) noexcept
+    {
+        for (std::size_t g = 0; g < 2; ++g)
+        {
+            auto& G = groups[g];
+            for (std::size_t k = 0; k < 5; ++k)
+            {
+                G.c[k] = lanes (units, g, [k] (const auto& u) { return u.lowShelf.coeffs[k]; });
+                G.c[5 + k] = lanes (units, g, [k] (const auto& u) { return u.highShelf.coeffs[k]; });
+                if (! withRamps)
+                    continue;
+                G.step[k] = lanes (units, g, [k] (const auto& u) { return u.lowShelf.steps[k]; });
+                G.step[5 + k] = lanes (units, g, [k] (const auto& u) { return u.highShelf.steps[k]; });
+                G.target[k] = lanes (units, g, [k] (const auto& u) { return u.lowShelf.targets[k]; });
+                G.target[5 + k] = lanes (units, g, [k] (const auto& u) { return u.highShelf.targets[k]; });
+            }
+            G.c[10] = lanes (units, g, [] (const auto& u) { return u.absorption.b; });
+            G.c[11] = lanes (units, g, [] (const auto& u) { return u.absorption.a; });
+            if (! withRamps)
+                continue;
+            G.step[10] = lanes (units, g, [] (const auto& u) { return u.absorption.stepB; });
+            G.step[11] = lanes (units, g, [] (const auto& u) { return u.absorption.stepA; });
+            G.target[10] = lanes (units, g, [] (const auto& u) { return u.absorption.targetB; });
+            G.target[11] = lanes (units, g, [] (const auto& u) { return u.absorption.targetA; });
+        }
+    }
+} // namespace
+
+bool EarlyReflections::unitsRamp() const noexcept
+{
+    for (const auto& unit : units)
+        if (unit.lowShelf.count > 0 || unit.highShelf.count > 0 || unit.absorption.count > 0)
+            return true;
+    return false;
+}
+
+bool EarlyReflections::interpolateUnitRamps (std::array<UnitGroup, 2>& groups) noexcept
+{
+    for (auto& unit : units)
+    {
+        unit.lowShelf.stepRamp();
+        unit.highShelf.stepRamp();
+        unit.absorption.stepRamp();
+    }
+    loadCoefficients (units, groups, false);
+    return unitsRamp();
+}
+
+void EarlyReflections::filterUnits (float* wetL, float* wetR, int n) noexcept
+{
+    // The six units in two groups of four lanes (kLaneUnits; the last two lanes of the second
+    // group stay silent, all their coefficients 0). Plain ramps step in the lanes; ramps that
+    // interpolate (high rates; setHighRate() sets every section alike) step in the sections
+    // themselves, sample by sample, and the lanes take the result.
+    bool ramping = unitsRamp();
+    const bool interpolating = ramping && units[0].lowShelf.interpolate;
+
+    std::array<UnitGroup, 2> groups;
+    loadCoefficients (units, groups, true);
+    LaneRamps ramps;
+    for (std::size_t g = 0; g < 2; ++g)
+    {
+        UnitGroup& G = groups[g];
+        G.lowS1 = lanes (units, g, [] (const Unit& u) { return u.lowShelf.s1; });
+        G.lowS2 = lanes (units, g, [] (const Unit& u) { return u.lowShelf.s2; });
+        G.highS1 = lanes (units, g, [] (const Unit& u) { return u.highShelf.s1; });
+        G.highS2 = lanes (units, g, [] (const Unit& u) { return u.highShelf.s2; });
+        G.pole = lanes (units, g, [] (const Unit& u) { return u.absorption.state; });
+        G.diffused0 = lanes (units, g, [] (const Unit& u) { return u.diffused[0]; });
+        G.diffused1 = lanes (units, g, [] (const Unit& u) { return u.diffused[1]; });
+    }
+    for (std::size_t u = 0; u < units.size(); ++u)
+    {
+        ramps.left[0][kUnitLanes[u]] = units[u].lowShelf.count;
+        ramps.left[1][kUnitLanes[u]] = units[u].highShelf.count;
+        ramps.left[2][kUnitLanes[u]] = units[u].absorption.count;
+    }
+
+    const Float4 diffusion = diffusionCoefficient;
+    for (int k = 0; k < n; k += 4)
+    {
+        std::array<Float4, 4> a, b;
+        for (std::size_t r = 0; r < 4; ++r)
+            a[r] = load4 (unitBuffers[std::size_t (kLaneUnits[r])].data() + k);
+        b[0] = load4 (unitBuffers[std::size_t (kLaneUnits[4])].data() + k);
+        b[1] = load4 (unitBuffers[std::size_t (kLaneUnits[5])].data() + k);
+        b[2] = b[3] = 0.0f;
+        transpose4 (a[0], a[1], a[2], a[3]);
+        transpose4 (b[0], b[1], b[2], b[3]);
+
+        const int valid = std::min (4, n - k);
+        for (int j = 0; j < valid; ++j)
+        {
+            if (ramping && ! interpolating)
+            {
+                ramps.nextSample (groups);
+                groups[0].process<true> (a[std::size_t (j)], diffusion);
+                groups[1].process<true> (b[std::size_t (j)], diffusion);
+                ramping = ramps.running();
+                continue;
+            }
+            if (ramping)
+                ramping = interpolateUnitRamps (groups);
+            groups[0].process<false> (a[std::size_t (j)], diffusion);
+            groups[1].process<false> (b[std::size_t (j)], diffusion);
+        }
+        transpose4 (a[0], a[1], a[2], a[3]);
+        transpose4 (b[0], b[1], b[2], b[3]);
+
+        // Units 0-2 to the left, 3-5 to the right, summed in unit order from 0.
+        const Float4 sumL = ((0.0f + a[0]) + a[1]) + b[0];
+        const Float4 sumR = ((0.0f + a[2]) + a[3]) + b[1];
+        if (valid == 4)
+        {
+            store4 (load4 (wetL + k) + sumL, wetL + k);
+            store4 (load4 (wetR + k) + sumR, wetR + k);
+        }
+        else
+            for (int j = 0; j < valid; ++j)
+            {
+                wetL[k + j] += sumL[j];
+                wetR[k + j] += sumR[j];
+            }
+    }
+
+    // Back into the sections: coefficients, states, and where the plain ramps stand.
+    for (std::size_t u = 0; u < units.size(); ++u)
+    {
+        const std::size_t lane = kUnitLanes[u];
+        const UnitGroup& G = groups[lane / 4];
+        const std::size_t l = lane % 4;
+        Unit& unit = units[u];
+        for (std::size_t k = 0; k < 5; ++k)
+        {
+            unit.lowShelf.coeffs[k] = G.c[k][l];
+            unit.highShelf.coeffs[k] = G.c[5 + k][l];
+        }
+        unit.absorption.b = G.c[10][l];
+        unit.absorption.a = G.c[11][l];
+        unit.lowShelf.s1 = G.lowS1[l];
+        unit.lowShelf.s2 = G.lowS2[l];
+        unit.highShelf.s1 = G.highS1[l];
+        unit.highShelf.s2 = G.highS2[l];
+        unit.absorption.state = G.pole[l];
+        unit.diffused[0] = G.diffused0[l];
+        unit.diffused[1] = G.diffused1[l];
+        if (! interpolating)
+        {
+            unit.lowShelf.count = ramps.remaining (groups, 0, lane);
+            unit.highShelf.count = ramps.remaining (groups, 1, lane);
+            unit.absorption.count = ramps.remaining (groups, 2, lane);
+        }
     }
 }
 

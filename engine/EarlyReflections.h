@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/DelayLine.h"
 #include "engine/RampedBiquad.h"
 #include "engine/RampedOnePole.h"
 #include "engine/ReflectionList.h"
@@ -73,22 +72,31 @@ public:
     int maxDelay() const noexcept { return maxTapDelay; }
 
 private:
-    struct Diffuser
-    {
-        DelayLine line;
-        int delay = 1;
-        float coefficient = 0.5f;
-    };
+    // The two diffusion all-passes of a unit delay by one sample, so each keeps its last
+    // written value as its whole line.
+    static constexpr float diffusionCoefficient = 0.5f;
 
     struct Unit
     {
         RampedBiquad lowShelf, highShelf;
         RampedOnePole absorption;
-        std::array<Diffuser, 2> diffusers;
+        std::array<float, 2> diffused {};
     };
 
     void readTap (int channel, int position, int samples, float gain, float slope, float* out) const noexcept;
+
+    // A read position in the input lines: a write index (0 .. lineLength) plus an offset in the
+    // block less a tap delay (below lineLength), so one wrap either way brings it into the line.
+    int wrapped (int position) const noexcept
+    {
+        return position < 0 ? position + lineLength : position >= lineLength ? position - lineLength : position;
+    }
     void renderSettled (int w0, int offset, int samples) noexcept;
+    struct UnitGroup; // four units as SIMD lanes, while they filter
+    struct LaneRamps;
+    void filterUnits (float* wetL, float* wetR, int n) noexcept;
+    bool unitsRamp() const noexcept;
+    bool interpolateUnitRamps (std::array<UnitGroup, 2>& groups) noexcept;
     void designUnits (const ReflectionList& list, int rampLength) noexcept;
     void crossfadeSegment() noexcept;
     void compactTaps() noexcept;
@@ -106,6 +114,7 @@ private:
     int count = 0;
     int crossfadeLength = 0;
     int crossfadePhase = 0;
+    std::array<std::array<double, 2>, ReflectionList::maxTaps> segmentEnds {}; // each tap's read weights where the segment ends
     const float* coherence = nullptr;
     std::array<Unit, ReflectionList::unitCount> units;
 };

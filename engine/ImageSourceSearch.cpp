@@ -17,34 +17,51 @@ namespace
     }
 } // namespace
 
-bool ImageSourceSearch::pathIsValid (const RoomModel& model, const Point3& receiver, int k, const int* planes,
-                                     const Point3* images, ImageSourceList& list) noexcept
+ImageSourceSearch::Geometry::Geometry (const RoomModel& model, const Point3& receiver) noexcept
+{
+    const int planeCount = std::min<int> (model.planeCount, RoomModel::maxPlanes);
+    for (int i = 0; i < planeCount; ++i)
+    {
+        receiverDistance[std::size_t (i)] = model.planes[std::size_t (i)].signedDistance (receiver);
+        if (model.surfaceKinds[std::size_t (i)] != RoomModel::wall)
+            continue;
+        const Point3& v0 = model.vertices[std::size_t (i)];
+        const Point3& v1 = model.vertices[std::size_t (i + 1 == model.vertexCount ? 0 : i + 1)];
+        Edge& e = edges[std::size_t (i)];
+        e = { v0.x, v0.y, v1.x - v0.x, v1.y - v0.y, 0.0 };
+        e.lengthSquared = e.dx * e.dx + e.dy * e.dy;
+    }
+    for (int j = 0; j < model.vertexCount; ++j)
+    {
+        const Point3& v0 = model.vertices[std::size_t (j)];
+        const Point3& v1 = model.vertices[std::size_t (j + 1 == model.vertexCount ? 0 : j + 1)];
+        outline[std::size_t (j)] = { v0.x, v0.y, v1.x - v0.x, v1.y - v0.y, 0.0 };
+    }
+}
+
+bool ImageSourceSearch::pathIsValid (const RoomModel& model, const Geometry& geometry, const Point3& receiver, int k,
+                                     const int* planes, const Point3* images, ImageSourceList& list) noexcept
 {
     Point3 p = receiver;
     Point3 x {};
-
     for (int m = k - 1; m >= 0; --m)
     {
         const int planeIndex = planes[m];
         const RoomPlane& plane = model.planes[std::size_t (planeIndex)];
         const double a = plane.signedDistance (images[m]);
-        const double b = plane.signedDistance (p);
+        const double b = m == k - 1 ? geometry.receiverDistance[std::size_t (planeIndex)] : plane.signedDistance (p);
         if ((a > 0.0) == (b > 0.0) || a - b == 0.0)
             return false;
         const double s = a / (a - b);
         if (s < 0.0)
             return false;
         x = images[m] + (p - images[m]) * s;
-
         if (model.surfaceKinds[std::size_t (planeIndex)] == RoomModel::wall)
         {
-            const Point3& v0 = model.vertices[std::size_t (planeIndex)];
-            const Point3& v1 = model.vertices[std::size_t (planeIndex + 1 == model.vertexCount ? 0 : planeIndex + 1)];
-            const double ex = v1.x - v0.x, ey = v1.y - v0.y;
-            const double lengthSquared = ex * ex + ey * ey;
-            if (lengthSquared <= 0.0)
+            const Geometry::Edge& e = geometry.edges[std::size_t (planeIndex)];
+            if (e.lengthSquared <= 0.0)
                 return false;
-            const double u = ((x.x - v0.x) * ex + (x.y - v0.y) * ey) / lengthSquared;
+            const double u = ((x.x - e.x) * e.dx + (x.y - e.y) * e.dy) / e.lengthSquared;
             if (u < -tolerance || u > 1.0 + tolerance || x.z < -tolerance || x.z > model.height + tolerance)
                 return false;
         }
@@ -52,13 +69,11 @@ bool ImageSourceSearch::pathIsValid (const RoomModel& model, const Point3& recei
         {
             for (int j = 0; j < model.vertexCount; ++j)
             {
-                const Point3& v0 = model.vertices[std::size_t (j)];
-                const Point3& v1 = model.vertices[std::size_t (j + 1 == model.vertexCount ? 0 : j + 1)];
-                if ((v1.x - v0.x) * (x.y - v0.y) - (v1.y - v0.y) * (x.x - v0.x) < -tolerance)
+                const Geometry::Edge& e = geometry.outline[std::size_t (j)];
+                if (e.dx * (x.y - e.y) - e.dy * (x.x - e.x) < -tolerance)
                     return false;
             }
         }
-
         p = x;
     }
 
@@ -87,6 +102,8 @@ void ImageSourceSearch::run (const RoomModel& model, const Point3& source, const
     list.count = 0;
     const int planeCount = std::min<int> (model.planeCount, RoomModel::maxPlanes);
 
+    // What the checks need of the room and the receiver alone, once for the whole search.
+    const Geometry geometry (model, receiver);
     int planes[3];
     Point3 images[3];
 
@@ -98,7 +115,7 @@ void ImageSourceSearch::run (const RoomModel& model, const Point3& source, const
             continue;
         planes[0] = i;
         images[0] = mirror (source, pi, t1);
-        pathIsValid (model, receiver, 1, planes, images, list);
+        pathIsValid (model, geometry, receiver, 1, planes, images, list);
 
         if (order < 2)
             continue;
@@ -112,7 +129,7 @@ void ImageSourceSearch::run (const RoomModel& model, const Point3& source, const
                 continue;
             planes[1] = j;
             images[1] = mirror (images[0], pj, t2);
-            pathIsValid (model, receiver, 2, planes, images, list);
+            pathIsValid (model, geometry, receiver, 2, planes, images, list);
 
             if (order < 3)
                 continue;
@@ -126,7 +143,7 @@ void ImageSourceSearch::run (const RoomModel& model, const Point3& source, const
                     continue;
                 planes[2] = k;
                 images[2] = mirror (images[1], pk, t3);
-                pathIsValid (model, receiver, 3, planes, images, list);
+                pathIsValid (model, geometry, receiver, 3, planes, images, list);
             }
         }
     }

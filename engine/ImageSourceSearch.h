@@ -2,14 +2,13 @@
 
 #include "engine/Point3.h"
 #include "engine/RoomCatalogue.h"
+#include "engine/RoomModel.h"
 
 #include <array>
 #include <cstdint>
 
 namespace sennwick::engine
 {
-
-struct RoomModel;
 
 /** One reflection path of a source in a room. */
 struct ImageSource
@@ -39,10 +38,22 @@ public:
     static void run (const RoomModel& model, const Point3& source, const Point3& receiver, int order,
                      ImageSourceList& list) noexcept;
 
+    /** What checking a path needs of the room and the receiver alone: each plane's distance
+        to the receiver, each wall's edge and the plan outline's edges. */
+    struct Geometry
+    {
+        struct Edge { double x, y, dx, dy, lengthSquared; }; // from vertex (x, y) along (dx, dy)
+        std::array<double, RoomModel::maxPlanes> receiverDistance {};
+        std::array<Edge, RoomModel::maxPlanes> edges {};    // by plane (walls only)
+        std::array<Edge, RoomModel::maxVertices> outline {}; // by vertex
+
+        Geometry (const RoomModel& model, const Point3& receiver) noexcept;
+    };
+
     /** Checks one candidate path (planes[0..k-1], images[0..k-1]) traced back from the
         receiver and appends it to list when valid; returns whether it was appended. */
-    static bool pathIsValid (const RoomModel& model, const Point3& receiver, int k, const int* planes,
-                             const Point3* images, ImageSourceList& list) noexcept;
+    static bool pathIsValid (const RoomModel& model, const Geometry& geometry, const Point3& receiver, int k,
+                             const int* planes, const Point3* images, ImageSourceList& list) noexcept;
 };
 
 } // namespace sennwick::engine

@@ -2,6 +2,7 @@
 
 #include "engine/RoomModel.h"
 #include "engine/SharedResultCache.h"
+#include "engine/Simd.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -127,7 +128,11 @@ bool LateTail::setDelays (const DelaySet& newSet) noexcept
 
     const bool diffusersFit = std::all_of (newSet.diffuserLengths.begin(), newSet.diffuserLengths.end(),
                                            [this] (int d) { return std::max (d, 1) < diffusers[0].line.size(); });
-    if (sumLong > (long long) longMemory.size() || sumShort > (long long) shortMemory.size() || ! diffusersFit)
+    // Segments read whole quads, up to three samples past a ring's end: the memories keep
+    // that much beyond the last ring.
+    constexpr long long quadSlack = 3;
+    if (sumLong + quadSlack > (long long) longMemory.size() || sumShort + quadSlack > (long long) shortMemory.size()
+        || ! diffusersFit)
         return false;
 
     set = newSet;
@@ -154,6 +159,8 @@ bool LateTail::setDelays (const DelaySet& newSet) noexcept
     segmentLimit = segmentCapacity;
     for (std::size_t i = 0; i < std::size_t (lineCount); ++i)
         segmentLimit = std::min ({ segmentLimit, longLength[i], shortLength[i] });
+    for (const auto& d : diffusers)
+        segmentLimit = std::min (segmentLimit, d.delay);
 
     // A new layout must not read the previous room's memory: it would sound as a burst.
     reset();
@@ -374,6 +381,7 @@ float LateTail::processSample (float input) noexcept
     return output;
 }
 
+
 namespace
 {
     // count samples of a power-of-two ring (base, mask) from position `from` into dst.
@@ -385,83 +393,6 @@ namespace
         std::copy_n (ring, count - first, dst + first);
     }
 
-    constexpr std::size_t rowStride = 64;
-
-    // Sample k of every line of a segment staged [line][sample], and back: spelt out so the
-    // sixteen accesses are fixed offsets from one address.
-    template <std::size_t... I>
-    inline void loadColumn (const float* column, std::array<float, 16>& to, std::index_sequence<I...>) noexcept
-    {
-        ((to[I] = column[I * rowStride]), ...);
-    }
-
-    template <std::size_t... I>
-    inline void storeColumn (const std::array<float, 16>& from, float* column, std::index_sequence<I...>) noexcept
-    {
-        ((column[I * rowStride] = from[I]), ...);
-    }
-
-    // The row loops below run in whole runs of eight (m is rounded up; a segment's rows hold
-    // rowStride samples, the ones past m are stale and unused) so that they vectorise at the
-    // default optimisation level, which vectorises only loops of a known count.
-
-    // Butterflies of hadamard16 over whole rows of a segment ([line][sample], rowStride apart),
-    // in the same order, so every sample sees exactly the same sums.
-    void hadamardRows (float* f, int m) noexcept
-    {
-        // Spans 8 and 4 on rows j, j + 4, j + 8, j + 12.
-        for (std::size_t j = 0; j < 4; ++j)
-        {
-            float* __restrict r0 = f + j * rowStride;
-            float* __restrict r1 = f + (j + 4) * rowStride;
-            float* __restrict r2 = f + (j + 8) * rowStride;
-            float* __restrict r3 = f + (j + 12) * rowStride;
-            for (int k0 = 0; k0 < m; k0 += 8)
-                for (int k = k0; k < k0 + 8; ++k)
-                {
-                    const float a = r0[k] + r2[k], c = r0[k] - r2[k];
-                    const float b = r1[k] + r3[k], d = r1[k] - r3[k];
-                    r0[k] = a + b;
-                    r1[k] = a - b;
-                    r2[k] = c + d;
-                    r3[k] = c - d;
-                }
-        }
-        // Spans 1 and 2 inside each group of four rows.
-        for (std::size_t g = 0; g < 16; g += 4)
-        {
-            float* __restrict r0 = f + g * rowStride;
-            float* __restrict r1 = f + (g + 1) * rowStride;
-            float* __restrict r2 = f + (g + 2) * rowStride;
-            float* __restrict r3 = f + (g + 3) * rowStride;
-            for (int k0 = 0; k0 < m; k0 += 8)
-                for (int k = k0; k < k0 + 8; ++k)
-                {
-                    const float s0 = r0[k] + r1[k], d0 = r0[k] - r1[k];
-                    const float s1 = r2[k] + r3[k], d1 = r2[k] - r3[k];
-                    r0[k] = s0 + s1;
-                    r1[k] = d0 + d1;
-                    r2[k] = s0 - s1;
-                    r3[k] = d0 - d1;
-                }
-        }
-    }
-
-    // One line's input v and all-pass output u over a row (as in mixAndFilter): v goes to
-    // toShort, u replaces the short line's output in shortOut.
-    void mixRow (const float* __restrict drive, const float* __restrict mixed, float* __restrict shortOut,
-                 float* __restrict toShort, float sign, float loop, int m) noexcept
-    {
-        for (int k0 = 0; k0 < m; k0 += 8)
-            for (int k = k0; k < k0 + 8; ++k)
-            {
-                const float s = shortOut[k];
-                const float v = drive[k] * sign + 0.25f * mixed[k] + loop * s;
-                toShort[k] = v;
-                shortOut[k] = s - loop * v;
-            }
-    }
-
     inline void writeRing (float* ring, int mask, int from, const float* src, int count) noexcept
     {
         from &= mask;
@@ -471,21 +402,133 @@ namespace
     }
 } // namespace
 
-void LateTail::filterColumn (const float* u, float* toLong) noexcept
+void LateTail::diffuseRun (TailAllpass& stage, int m) noexcept
 {
-    Lines U, Z;
-    loadColumn (u, U, std::make_index_sequence<std::size_t (lineCount)> {});
-    for (std::size_t i = 0; i < std::size_t (lineCount); ++i)
+    // Sample k of the segment writes position w + 1 + k and reads delay samples behind it.
+    DelayLine& line = stage.line;
+    const int w = line.writeIndex;
+    readRing (line.buffer.data(), line.mask, w + 1 - stage.delay, delayed.data(), m);
+    const Float4 g = stage.coefficient;
+    for (int k = 0; k < m; k += 4)
     {
-        const float y = lowB0[i] * U[i] + lowB1[i] * lowX1[i] - lowA1[i] * lowY1[i];
-        lowX1[i] = U[i];
-        lowY1[i] = y;
-        const float z = highB0[i] * y + highB1[i] * highX1[i] - highA1[i] * highY1[i];
-        highX1[i] = y;
-        highY1[i] = z;
-        Z[i] = z * lineGain[i];
+        const Float4 y = load4 (&delayed[std::size_t (k)]);
+        const Float4 v = load4 (&drive[std::size_t (k)]) + g * y;
+        store4 (v, &written[std::size_t (k)]);
+        store4 (y - g * v, &drive[std::size_t (k)]);
     }
-    storeColumn (Z, toLong, std::make_index_sequence<std::size_t (lineCount)> {});
+    writeRing (line.buffer.data(), line.mask, w + 1, written.data(), m);
+    line.writeIndex = (w + m) & line.mask;
+}
+
+void LateTail::mixRows (int m) noexcept
+{
+    // The mix of mixAndFilter over a segment staged [line][sample], with the same operations
+    // in the same order. The lines' reads come from longFrom and shortFrom. The Hadamard spans
+    // 8 and 4 run on rows j, j + 4, j + 8, j + 12 along the samples, into the long staging.
+    constexpr auto stride = std::size_t (segmentCapacity);
+    float* const F = longRun.data();
+    for (std::size_t j = 0; j < 4; ++j)
+    {
+        float* const r0 = F + j * stride;
+        float* const r1 = r0 + 4 * stride;
+        float* const r2 = r0 + 8 * stride;
+        float* const r3 = r0 + 12 * stride;
+        const float *const q0 = longFrom[j], *const q1 = longFrom[j + 4], *const q2 = longFrom[j + 8], *const q3 = longFrom[j + 12];
+        for (int k = 0; k < m; k += 4)
+        {
+            const Float4 p0 = load4 (q0 + k), p1 = load4 (q1 + k), p2 = load4 (q2 + k), p3 = load4 (q3 + k);
+            const Float4 a = p0 + p2, c = p0 - p2, b = p1 + p3, d = p1 - p3;
+            store4 (a + b, r0 + k);
+            store4 (a - b, r1 + k);
+            store4 (c + d, r2 + k);
+            store4 (c - d, r3 + k);
+        }
+    }
+
+    // Then group by group of four lines: spans 1 and 2 inside the group, and each line's
+    // input (to the short line) and all-pass output u (into the short staging).
+    for (std::size_t g = 0; g < std::size_t (lineCount); g += 4)
+    {
+        float* const mixed = F + g * stride;
+        float* const shortOut = shortRun.data() + g * stride;
+        float* const toShort = shortNext.data() + g * stride;
+        const Float4 signs[4] { kTailInputSigns[g], kTailInputSigns[g + 1], kTailInputSigns[g + 2], kTailInputSigns[g + 3] };
+        const Float4 loops[4] { loopGain[g], loopGain[g + 1], loopGain[g + 2], loopGain[g + 3] };
+        for (int k = 0; k < m; k += 4)
+        {
+            const Float4 f0 = load4 (mixed + k), f1 = load4 (mixed + stride + k);
+            const Float4 f2 = load4 (mixed + 2 * stride + k), f3 = load4 (mixed + 3 * stride + k);
+            const Float4 s0 = f0 + f1, d0 = f0 - f1, s1 = f2 + f3, d1 = f2 - f3;
+            if (g == 4) // the output is line 4 (see mixAndFilter), kept in its row
+                store4 (0.25f * (s0 + s1), mixed + k);
+
+            const Float4 a = load4 (&drive[std::size_t (k)]);
+            const auto line = [&] (std::size_t r, const Float4& mix) noexcept
+            {
+                const Float4 s = load4 (shortFrom[g + r] + k);
+                const Float4 v = a * signs[r] + 0.25f * mix + loops[r] * s;
+                store4 (v, toShort + r * stride + k);
+                store4 (s - loops[r] * v, shortOut + r * stride + k);
+            };
+            line (0, s0 + s1);
+            line (1, d0 + d1);
+            line (2, s0 - s1);
+            line (3, d0 - d1);
+        }
+    }
+}
+
+void LateTail::filterRows (int m) noexcept
+{
+    // Four lines at a time: a quad of samples of four rows is turned into four columns, each
+    // column is filtered as one sample of all four lines, and the results are turned back.
+    // The lines' states stay in registers for the whole segment.
+    constexpr auto stride = std::size_t (segmentCapacity);
+    for (std::size_t g = 0; g < std::size_t (lineCount); g += 4)
+    {
+        const Float4 lb0 = load4 (&lowB0[g]), lb1 = load4 (&lowB1[g]), la1 = load4 (&lowA1[g]);
+        const Float4 hb0 = load4 (&highB0[g]), hb1 = load4 (&highB1[g]), ha1 = load4 (&highA1[g]);
+        const Float4 gain = load4 (&lineGain[g]);
+        Float4 lx = load4 (&lowX1[g]), ly = load4 (&lowY1[g]), hx = load4 (&highX1[g]), hy = load4 (&highY1[g]);
+
+        const auto filter = [&] (Float4& c) noexcept
+        {
+            const Float4 y = lb0 * c + lb1 * lx - la1 * ly;
+            lx = c;
+            ly = y;
+            const Float4 z = hb0 * y + hb1 * hx - ha1 * hy;
+            hx = y;
+            hy = z;
+            c = z * gain;
+        };
+
+        const float* const in = shortRun.data() + g * stride;
+        float* const out = longNext.data() + g * stride;
+        for (int k = 0; k < m; k += 4)
+        {
+            Float4 c0 = load4 (in + k), c1 = load4 (in + stride + k);
+            Float4 c2 = load4 (in + 2 * stride + k), c3 = load4 (in + 3 * stride + k);
+            transpose4 (c0, c1, c2, c3);
+            // Rows hold whole quads; the samples past m are stale and must not reach the states.
+            filter (c0);
+            if (k + 1 < m)
+                filter (c1);
+            if (k + 2 < m)
+                filter (c2);
+            if (k + 3 < m)
+                filter (c3);
+            transpose4 (c0, c1, c2, c3);
+            store4 (c0, out + k);
+            store4 (c1, out + stride + k);
+            store4 (c2, out + 2 * stride + k);
+            store4 (c3, out + 3 * stride + k);
+        }
+
+        store4 (lx, &lowX1[g]);
+        store4 (ly, &lowY1[g]);
+        store4 (hx, &highX1[g]);
+        store4 (hy, &highY1[g]);
+    }
 }
 
 void LateTail::processBlock (const float* in, float* out, int n) noexcept
@@ -502,67 +545,41 @@ void LateTail::processBlock (const float* in, float* out, int n) noexcept
     float* const longData = longMemory.data();
     float* const shortData = shortMemory.data();
     constexpr auto stride = std::size_t (segmentCapacity);
-    static_assert (stride == rowStride);
 
     for (int done = 0; done < n;)
     {
         const int m = std::min (n - done, segmentLimit);
         const int now = int (clock & 0x7fffffffu);
 
+        // Each line's reads straight from its ring, or from a copy when they wrap. Whole quads
+        // are read: a ring's memory is followed by more ring memory or the memories' padding.
+        const auto reads = [m] (const float* ring, int mask, int from, float* copy)
+        {
+            from &= mask;
+            if (from + m <= mask + 1)
+                return ring + from;
+            readRing (ring, mask, from, copy, m);
+            return const_cast<const float*> (copy);
+        };
         for (std::size_t i = 0; i < std::size_t (lineCount); ++i)
         {
-            readRing (longData + longBase[i], longMask[i], now - longLength[i], longRun.data() + i * stride, m);
-            readRing (shortData + shortBase[i], shortMask[i], now - shortLength[i], shortRun.data() + i * stride, m);
+            longFrom[i] = reads (longData + longBase[i], longMask[i], now - longLength[i], longWrap.data() + i * stride);
+            shortFrom[i] = reads (shortData + shortBase[i], shortMask[i], now - shortLength[i], shortWrap.data() + i * stride);
         }
 
-        // The diffusers run in order, on local copies of their positions (kept in registers);
-        // the lines' input is a quarter of their output.
-        {
-            struct Stage
-            {
-                float* buffer;
-                int mask, delay, write;
-                float coefficient;
+        // The diffusers one after another over the whole segment: no stage reads a sample
+        // written in the same segment (the segment is no longer than any diffuser delay). The
+        // lines' input is a quarter of their output.
+        std::copy_n (in + done, m, drive.data());
+        for (auto& stage : diffusers)
+            diffuseRun (stage, m);
+        for (int k = 0; k < m; k += 4)
+            store4 (load4 (&drive[std::size_t (k)]) * 0.25f, &drive[std::size_t (k)]);
 
-                float run (float a) noexcept
-                {
-                    const int w = (write + 1) & mask;
-                    const float y = buffer[(w - delay) & mask];
-                    const float v = a + coefficient * y;
-                    buffer[w] = v;
-                    write = w;
-                    return y - coefficient * v;
-                }
-            };
-            const auto stage = [this] (std::size_t j)
-            {
-                auto& d = diffusers[j];
-                return Stage { d.line.buffer.data(), d.line.mask, d.delay, d.line.writeIndex, d.coefficient };
-            };
-            Stage s0 = stage (0), s1 = stage (1), s2 = stage (2), s3 = stage (3);
-            for (int k = 0; k < m; ++k)
-                drive[std::size_t (k)] = 0.25f * s3.run (s2.run (s1.run (s0.run (in[done + k]))));
-            diffusers[0].line.writeIndex = s0.write;
-            diffusers[1].line.writeIndex = s1.write;
-            diffusers[2].line.writeIndex = s2.write;
-            diffusers[3].line.writeIndex = s3.write;
-        }
-
-        // The mix over whole rows, one line a row: the Hadamard transform, the output (row 4,
-        // see mixAndFilter), each line's input and all-pass; then the shelves, a sample of all
-        // sixteen lines at a time.
-        float* const F = longRun.data();
-        const int rows = (m + 7) & ~7;
-        hadamardRows (F, rows);
-        for (int k = 0; k < m; ++k)
-            out[done + k] = 0.25f * F[4 * stride + std::size_t (k)];
-
-        for (std::size_t i = 0; i < std::size_t (lineCount); ++i)
-            mixRow (drive.data(), F + i * stride, shortRun.data() + i * stride, shortNext.data() + i * stride,
-                    kTailInputSigns[i], loopGain[i], rows);
-
-        for (int k = 0; k < m; ++k)
-            filterColumn (shortRun.data() + std::size_t (k), longNext.data() + std::size_t (k));
+        // The network over the segment; the output is left in row 4 of the long reads.
+        mixRows (m);
+        filterRows (m);
+        std::copy_n (longRun.data() + 4 * stride, m, out + done);
 
         for (std::size_t i = 0; i < std::size_t (lineCount); ++i)
         {

@@ -70,7 +70,10 @@ private:
     float diffuse (float input) noexcept;
     using Lines = std::array<float, 16>;
     float mixAndFilter (float a, Lines& F, const Lines& S, Lines& V, Lines& Z) noexcept;
-    void filterColumn (const float* u, float* toLong) noexcept;
+    void mixRows (int m) noexcept;
+    void filterRows (int m) noexcept;
+    struct TailAllpass;
+    void diffuseRun (TailAllpass& stage, int m) noexcept;
 
     struct TailAllpass
     {
@@ -100,11 +103,15 @@ private:
     std::array<float, lineCount> lowX1 {}, lowY1 {}, highX1 {}, highY1 {};
     std::array<float, lineCount> lineGain {};
     std::array<TailAllpass, 4> diffusers {};
-    int segmentLimit = 1; // the shortest long or short line, capped at segmentCapacity
+    int segmentLimit = 1; // the shortest line or diffuser delay, capped at segmentCapacity
 
     // Segment staging, by line: [line][sample] (the reads), then what the segment writes.
     alignas (64) std::array<float, lineCount * segmentCapacity> longRun {}, shortRun {}, shortNext {}, longNext {};
+    // Where a segment reads each line: its ring, or the wrap copies when the run wraps.
+    std::array<const float*, lineCount> longFrom {}, shortFrom {};
+    alignas (64) std::array<float, lineCount * segmentCapacity> longWrap {}, shortWrap {};
     alignas (64) std::array<float, segmentCapacity> drive {};
+    alignas (64) std::array<float, segmentCapacity> delayed {}, written {}; // one diffuser's reads and writes
 };
 
 } // namespace sennwick::engine

@@ -268,6 +268,9 @@ std::array<BandEnergies, 2> RoomEngine::unitBandEnergies (const std::array<UnitE
     std::array<BandEnergies, 2> out {};
     for (std::size_t u = 0; u < 6; ++u)
     {
+        // A unit that no path reaches adds exact zeros (its filters are finite): skip it.
+        if (energies[u].channel[0] == 0.0 && energies[u].channel[1] == 0.0)
+            continue;
         BiquadCoeffs low, high;
         OnePoleCoeffs absorption;
         designShelf (low, points.unitLowShelf, shaping[u].lowShelfDb, true);

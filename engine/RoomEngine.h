@@ -92,6 +92,7 @@ private:
     void render (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
     int renderTailInput (const float* dl, const float* dr, int n) noexcept;
     void renderTailOutput (int from, int to, float* wl, float* wr) noexcept;
+    void crossoverLanes (int n) noexcept;
 
     // Path computation (PathComputation.cpp): places the source, designs the direct path, the
     // reflections and the sends, and writes the readout. recompute is called by updateControl
@@ -194,6 +195,7 @@ private:
     // Scratch buffers of one control block, sized in prepare.
     std::vector<float> dryLeft, dryRight, directLeft, directRight, wetLeft, wetRight, erInLeft, erInRight;
     std::vector<float> tailInput, tailFade, tailOut0, tailOut1; // the tail's input, fade-out gain and two unit outputs
+    std::vector<float> tailMid;                                 // the two units' mid, then its low band
 };
 
 /** 1.25 x the largest band decay of the six rooms at size 1.4 and brightness 1, in seconds:

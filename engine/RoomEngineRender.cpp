@@ -1,4 +1,5 @@
 #include "engine/RoomEngine.h"
+#include "engine/Simd.h"
 
 #include <algorithm>
 #include <cmath>
@@ -349,6 +350,10 @@ void RoomEngine::renderTailOutput (int from, int to, float* wl, float* wr) noexc
     tails[1].processBlock (tailInput.data() + from, y1, n);
     const float* const fade = tailFade.data() + from;
 
+    // The shelves (and the fade) per sample; then each of the three crossover chains (the mid
+    // through its low pair, each side through its high pair), in place: mid becomes the low
+    // band, y0 and y1 their high bands.
+    float* const mid = tailMid.data();
     auto& s0 = tailShelves[0];
     auto& s1 = tailShelves[1];
     for (int k = 0; k < n; ++k)
@@ -356,16 +361,99 @@ void RoomEngine::renderTailOutput (int from, int to, float* wl, float* wr) noexc
         const float gainOut = fade[k];
         const float e0 = gainOut * shelf (y0[k], s0.coeffs, s0.s1, s0.s2);
         const float e1 = gainOut * tailMatchGain * shelf (y1[k], s1.coeffs, s1.s1, s1.s2);
+        y0[k] = e0;
+        y1[k] = e1;
+        mid[k] = (e0 + e1) * kMinus3dB;
+    }
 
-        const float mid = (e0 + e1) * kMinus3dB;
-        const float low = crossovers[1].process (crossovers[0].process (mid));
-        const float h0 = crossovers[3].process (crossovers[2].process (e0));
-        const float h1 = crossovers[5].process (crossovers[4].process (e1));
+    const bool crossoverRamps = std::any_of (crossovers.begin(), crossovers.end(), [] (const CrossoverFilter& c) { return c.count > 0; });
+    if (crossoverRamps)
+        for (int k = 0; k < n; ++k)
+        {
+            mid[k] = crossovers[1].process (crossovers[0].process (mid[k]));
+            y0[k] = crossovers[3].process (crossovers[2].process (y0[k]));
+            y1[k] = crossovers[5].process (crossovers[4].process (y1[k]));
+        }
+    else
+        crossoverLanes (n);
 
+    for (int k = 0; k < n; ++k)
+    {
+        const float low = mid[k], h0 = y0[k], h1 = y1[k];
         const float same = coherenceSame.next();
         const float cross = coherenceCross.next();
         wl[from + k] += same * h0 + low + cross * h1;
         wr[from + k] += cross * h0 + low + same * h1;
+    }
+}
+
+void RoomEngine::crossoverLanes (int n) noexcept
+{
+    // The three chains side by side in the lanes of four-float steps (the fourth lane is
+    // silent), each stage exactly as CrossoverFilter::process without a ramp.
+    struct Stage
+    {
+        Float4 g, k, h, s1, s2;
+        Float4::mask_type lowPass;
+
+        Float4 process (const Float4& x) noexcept
+        {
+            const Float4 band = h * (s1 + g * (x - s2));
+            const Float4 low = s2 + g * band;
+            s1 = 2.0f * band - s1;
+            s2 = 2.0f * low - s2;
+            Float4 out = x - k * band - low;
+            std::experimental::where (lowPass, out) = low;
+            return out;
+        }
+    };
+    const auto stageOf = [this] (std::size_t first)
+    {
+        const auto lane = [this, first] (auto field)
+        {
+            float v[4] {};
+            for (std::size_t l = 0; l < 3; ++l)
+                v[l] = field (crossovers[first + 2 * l]);
+            return load4 (v);
+        };
+        Stage st;
+        st.g = lane ([] (const CrossoverFilter& c) { return c.g; });
+        st.k = lane ([] (const CrossoverFilter& c) { return c.k; });
+        st.h = lane ([] (const CrossoverFilter& c) { return c.h; });
+        st.s1 = lane ([] (const CrossoverFilter& c) { return c.s1; });
+        st.s2 = lane ([] (const CrossoverFilter& c) { return c.s2; });
+        bool low[4] {};
+        for (std::size_t l = 0; l < 3; ++l)
+            low[l] = crossovers[first + 2 * l].mode == CrossoverFilter::lowPass;
+        st.lowPass.copy_from (low, std::experimental::element_aligned);
+        return st;
+    };
+    Stage first = stageOf (0), second = stageOf (1);
+
+    float* const rows[3] = { tailMid.data(), tailOut0.data(), tailOut1.data() };
+    for (int k = 0; k < n; k += 4)
+    {
+        Float4 c0 = load4 (rows[0] + k), c1 = load4 (rows[1] + k), c2 = load4 (rows[2] + k), c3 = 0.0f;
+        transpose4 (c0, c1, c2, c3);
+        c0 = second.process (first.process (c0));
+        if (k + 1 < n)
+            c1 = second.process (first.process (c1));
+        if (k + 2 < n)
+            c2 = second.process (first.process (c2));
+        if (k + 3 < n)
+            c3 = second.process (first.process (c3));
+        transpose4 (c0, c1, c2, c3);
+        store4 (c0, rows[0] + k);
+        store4 (c1, rows[1] + k);
+        store4 (c2, rows[2] + k);
+    }
+
+    for (std::size_t l = 0; l < 3; ++l)
+    {
+        crossovers[2 * l].s1 = first.s1[l];
+        crossovers[2 * l].s2 = first.s2[l];
+        crossovers[2 * l + 1].s1 = second.s1[l];
+        crossovers[2 * l + 1].s2 = second.s2[l];
     }
 }
 

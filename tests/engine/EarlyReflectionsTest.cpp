@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -99,6 +102,65 @@ TEST (EarlyReflections, CrossfadeLengthIsWholeSegments)
         r.er.process (&x, nullptr, 1, &l, &rr, 1);
         EXPECT_FALSE (r.er.isCrossfading());
         EXPECT_EQ (r.er.tap (0).fromGain, 0.5f);
+    }
+}
+
+TEST (EarlyReflections, PiecesOfAnyLengthGiveTheSameBitsAsWholeBlocks)
+{
+    // The units filter four samples at a time and their coefficient ramps (plain, or
+    // interpolated at high rates) run across calls: a control block rendered in pieces must
+    // give exactly what it gives in one piece while every unit's sections glide to new shapes,
+    // and in pieces of any length once they have settled. (During a tap crossfade the pieces
+    // keep to its 32-sample segments: the taps' gain slopes restart at every call.)
+    for (const bool highRate : { false, true })
+    {
+        std::array<ReflectionList, 3> lists;
+        for (std::size_t l = 0; l < lists.size(); ++l)
+        {
+            for (int u = 0; u < ReflectionList::unitCount; ++u)
+            {
+                lists[l].taps[std::size_t (lists[l].count++)] = { std::uint32_t (10 * u + 1), 40 + 97 * u + 3 * int (l), 0.3f, std::uint8_t (u), std::uint8_t (u % 2) };
+                lists[l].units[std::size_t (u)] = { -3.0f * float (l) + float (u), 2.0f * float (l) - float (u), 1.5f * float (l + u) };
+            }
+        }
+
+        EarlyReflections whole, pieces;
+        for (auto* er : { &whole, &pieces })
+        {
+            er->prepare (fs, 2000, block);
+            er->setHighRate (highRate);
+            er->loadTaps (lists[0]);
+        }
+
+        std::mt19937 random (3);
+        std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+        std::vector<float> inL (block), inR (block), wholeL (block), wholeR (block), piecesL (block), piecesR (block);
+        for (int controlBlock = 0; controlBlock < 12; ++controlBlock)
+        {
+            if (controlBlock % 3 == 1 && ! whole.isCrossfading())
+                for (auto* er : { &whole, &pieces })
+                    er->updateFilters (lists[std::size_t (controlBlock / 3 % 3)], block, controlBlock == 4);
+
+            for (int i = 0; i < block; ++i)
+            {
+                inL[std::size_t (i)] = noise (random);
+                inR[std::size_t (i)] = noise (random);
+            }
+            std::fill (wholeL.begin(), wholeL.end(), 0.0f);
+            std::fill (wholeR.begin(), wholeR.end(), 0.0f);
+            std::fill (piecesL.begin(), piecesL.end(), 0.0f);
+            std::fill (piecesR.begin(), piecesR.end(), 0.0f);
+            const bool crossfading = whole.isCrossfading();
+            whole.process (inL.data(), inR.data(), 2, wholeL.data(), wholeR.data(), block);
+            for (int at = 0, piece = crossfading ? 32 : 1; at < block;
+                 at += piece, piece = crossfading ? (at % 96) + 32 : piece * 3 % 61 + 1)
+            {
+                const int n = std::min (piece, block - at);
+                pieces.process (inL.data() + at, inR.data() + at, 2, piecesL.data() + at, piecesR.data() + at, n);
+            }
+            ASSERT_EQ (std::memcmp (wholeL.data(), piecesL.data(), sizeof (float) * block), 0) << controlBlock << " high rate " << highRate;
+            ASSERT_EQ (std::memcmp (wholeR.data(), piecesR.data(), sizeof (float) * block), 0) << controlBlock << " high rate " << highRate;
+        }
     }
 }
 

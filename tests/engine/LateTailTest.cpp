@@ -8,6 +8,8 @@
 #include <cmath>
 #include <numbers>
 #include <numeric>
+#include <random>
+#include <cstring>
 #include <set>
 #include <vector>
 
@@ -239,6 +241,41 @@ TEST (LateTail, NewDelaysClearTheOldSound)
     tail.setDecay (2.0f, 2.0f, 1.5f);
     for (int n = 0; n < 4000; ++n)
         ASSERT_EQ (tail.processSample (0.0f), 0.0f);
+}
+
+TEST (LateTail, BlocksGiveTheSameBitsAsSamples)
+{
+    // The block path works on many lines and samples at once; it must keep every operation of
+    // the per-sample definition in its order. Rooms with short and long lines, rates that
+    // shorten the segments, blocks that split segments anywhere, an impulse then noise.
+    struct Case { std::uint32_t room; int channel; double fs; int block; };
+    for (const Case c : { Case { 0, 0, 48000.0, 256 }, Case { 5, 1, 48000.0, 100 }, Case { 3, 0, 44100.0, 37 },
+                          Case { 2, 1, 96000.0, 512 }, Case { 4, 0, 22050.0, 7 }, Case { 1, 1, 8000.0, 64 } })
+    {
+        const DelaySet set = makeDelaySet (c.room, c.fs, c.channel);
+        LateTail blocks, samples;
+        setUpFor (blocks, set, c.fs);
+        setUpFor (samples, set, c.fs);
+        blocks.setDecay (2.5f, 2.0f, 1.2f);
+        samples.setDecay (2.5f, 2.0f, 1.2f);
+
+        std::mt19937 random (c.room + 1);
+        std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+        std::vector<float> in (std::size_t (c.fs)), out (in.size());
+        for (std::size_t n = 0; n < in.size(); ++n)
+            in[n] = n == 0 ? 1.0f : n < in.size() / 2 ? 0.0f : noise (random);
+
+        for (std::size_t at = 0; at < in.size(); at += std::size_t (c.block))
+        {
+            const int n = int (std::min (in.size() - at, std::size_t (c.block)));
+            blocks.processBlock (in.data() + at, out.data() + at, n);
+        }
+        for (std::size_t n = 0; n < in.size(); ++n)
+        {
+            const float y = samples.processSample (in[n]);
+            ASSERT_EQ (std::memcmp (&y, &out[n], sizeof y), 0) << "room " << c.room << " at " << c.fs << " Hz, sample " << n;
+        }
+    }
 }
 
 TEST (LateTail, RejectsASetThatDoesNotFit)
