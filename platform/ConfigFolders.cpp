@@ -4,10 +4,12 @@
 
 namespace sennwick::platform
 {
-std::string userConfigFolder()
+namespace
 {
-    // A relative XDG_CONFIG_HOME is invalid and ignored, as the base-directory rules say.
-    const auto xdg = environmentText ("XDG_CONFIG_HOME");
+// A relative XDG base folder is invalid and ignored, as the base-directory rules say.
+std::string xdgFolder (const char* variable, const char* belowHome)
+{
+    const auto xdg = environmentText (variable);
     if (! xdg.empty() && xdg.front() == '/')
         return xdg;
 
@@ -15,7 +17,29 @@ std::string userConfigFolder()
     if (home.empty())
         return {};
 
-    return home + (home.back() == '/' ? ".config" : "/.config");
+    return home + (home.back() == '/' ? "" : "/") + belowHome;
+}
+} // namespace
+
+std::string userConfigFolder()
+{
+    return xdgFolder ("XDG_CONFIG_HOME", ".config");
+}
+
+std::string userDataFolder()
+{
+    return xdgFolder ("XDG_DATA_HOME", ".local/share");
+}
+
+std::vector<std::string> allUsersDataFolders()
+{
+    return { "/usr/local/share", "/usr/share" };
+}
+
+std::string homeFolder()
+{
+    const auto home = environmentText ("HOME");
+    return ! home.empty() && home.front() == '/' ? home : std::string();
 }
 
 std::string allUsersConfigFolder()

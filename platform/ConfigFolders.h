@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 namespace sennwick::platform
 {
@@ -9,4 +10,14 @@ std::string userConfigFolder();
 
 /** The configuration folder shared by all users of the machine: /etc/xdg. */
 std::string allUsersConfigFolder();
+
+/** The user's data folder: $XDG_DATA_HOME when it holds an absolute path, else
+    $HOME/.local/share. Empty when neither can be worked out (no HOME). */
+std::string userDataFolder();
+
+/** The data folders shared by all users, searched in this order: /usr/local/share, /usr/share. */
+std::vector<std::string> allUsersDataFolders();
+
+/** The user's home folder ($HOME when it holds an absolute path), else empty. */
+std::string homeFolder();
 } // namespace sennwick::platform

@@ -77,3 +77,29 @@ TEST (ConfigFolders, UserFolderFollowsXdgThenHome)
 
     EXPECT_EQ (allUsersConfigFolder(), "/etc/xdg");
 }
+
+TEST (ConfigFolders, DataFolderFollowsXdgThenHome)
+{
+    struct Case
+    {
+        std::optional<std::string> xdg, home;
+        std::string expected;
+    };
+    const Case cases[] = {
+        { "/srv/data", "/home/u", "/srv/data" },
+        { "", "/home/u", "/home/u/.local/share" },
+        { "data", "/home/u/", "/home/u/.local/share" }, // only absolute paths count
+        { std::nullopt, std::nullopt, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        ScopedVariable xdg ("XDG_DATA_HOME", c.xdg);
+        ScopedVariable home ("HOME", c.home);
+        EXPECT_EQ (userDataFolder(), c.expected) << c.xdg.value_or ("(unset)");
+    }
+
+    EXPECT_EQ (allUsersDataFolders(), (std::vector<std::string> { "/usr/local/share", "/usr/share" }));
+    ScopedVariable relative ("HOME", std::string ("home/u"));
+    EXPECT_EQ (homeFolder(), "");
+}
