@@ -50,12 +50,9 @@ std::unique_ptr<juce::AudioFormatReader> readerFromMemory (juce::AudioFormatMana
 {
     for (int i = 0; i < formats.getNumKnownFormats(); ++i)
     {
-        auto stream = std::make_unique<juce::MemoryInputStream> (bytes, false);
-        if (auto* reader = formats.getKnownFormat (i)->createReaderFor (stream.get(), true))
-        {
-            stream.release();
+        // The format deletes the stream when it cannot read it, and the reader owns it otherwise.
+        if (auto* reader = formats.getKnownFormat (i)->createReaderFor (new juce::MemoryInputStream (bytes, false), true))
             return std::unique_ptr<juce::AudioFormatReader> (reader);
-        }
     }
     return nullptr;
 }

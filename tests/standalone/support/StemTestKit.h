@@ -139,7 +139,7 @@ inline void writeWavHeader (const juce::File& file, int channels, int rate, int 
     juce::MemoryOutputStream out;
     const int blockAlign = channels * bits / 8;
     out.write ("RIFF", 4);
-    out.writeInt ((int) (dataBytes + 36));
+    out.writeInt ((int) std::min<std::uint64_t> (std::uint64_t (dataBytes) + 36, 0xffffffffu));
     out.write ("WAVEfmt ", 8);
     out.writeInt (16);
     out.writeShort (1);
