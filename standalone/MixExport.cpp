@@ -1,6 +1,8 @@
 // The offline render of the whole song and its export as a 24-bit stereo WAV file.
 #include "standalone/StemSession.h"
 
+#include "standalone/OfflineMixer.h"
+
 #include <algorithm>
 
 namespace sennwick::standalone
@@ -18,14 +20,11 @@ void StemSession::renderSong (std::int64_t count, const std::function<bool (cons
     const auto savedSeek = pendingSeek.exchange (-1);
     playing.exchange (true);
 
-    juce::AudioBuffer<float> block (2, kExportBlock);
-    for (std::int64_t offset = 0; offset < count; offset += kExportBlock)
-    {
-        const int n = (int) std::min<std::int64_t> (kExportBlock, count - offset);
-        render (block.getArrayOfWritePointers(), 2, n);
-        if (! sink (block, n))
-            break;
-    }
+    // The stems run on worker threads, each with its own play head; the mix is the same,
+    // sample for sample, as render would give block after block.
+    const auto done = OfflineMixer (stems, sampleRate).render (length, count, sink);
+    // Where render would have left the play head: back at the start after the whole song.
+    playPosition.exchange (done >= length ? 0 : done);
 
     playing.exchange (wasPlaying);
     loopStart.exchange (savedLoopStart);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <thread>
 
@@ -12,17 +13,21 @@ namespace
 {
 constexpr int kCentreTap = kResampleTaps / 2 - 1; // output sample n reads source b - 31 .. b + 32
 
-/** One thread's kernel: (phases + 1) rows of taps, so phase + 1 is always a row. */
+/** One thread's kernel: (phases + 1) rows of taps, so phase + 1 is always a row. The entries
+    are floats, kept here widened to double, and beside them the difference of each row to the
+    next, which the interpolation between phases scales (exact in double). */
 struct KernelTable
 {
-    std::vector<float> values;
+    std::vector<double> values, steps;
     double cutoff = 0.0;
 
     bool build (double c) noexcept
     {
+        const auto size = (size_t) (kResamplePhases + 1) * kResampleTaps;
         try
         {
-            values.resize ((size_t) (kResamplePhases + 1) * kResampleTaps);
+            values.resize (size);
+            steps.resize (size);
         }
         catch (const std::bad_alloc&)
         {
@@ -30,7 +35,9 @@ struct KernelTable
         }
         for (int h = 0; h <= kResamplePhases; ++h)
             for (int i = 0; i < kResampleTaps; ++i)
-                values[(size_t) h * kResampleTaps + (size_t) i] = (float) resampleKernelValue (h, i, c);
+                values[(size_t) h * kResampleTaps + (size_t) i] = (double) (float) resampleKernelValue (h, i, c);
+        for (size_t k = 0; k + kResampleTaps < size; ++k)
+            steps[k] = values[k + kResampleTaps] - values[k];
         cutoff = c;
         return true;
     }
@@ -45,7 +52,63 @@ struct WorkerContext
     std::atomic<bool> failed { false };
 };
 
-void runJob (const ResampleJob& job, const float* table) noexcept
+// The vectors below never cross a call (always inlined), so the ABI note does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// Four floats and four doubles as the compiler's vector types, so the taps are worked in
+// vector lanes on whatever vector unit the target has.
+typedef float Floats4 __attribute__ ((vector_size (16)));
+typedef double Doubles4 __attribute__ ((vector_size (32)));
+
+struct DotPair
+{
+    double onRow, onStep;
+};
+
+__attribute__ ((always_inline)) inline Doubles4 load4 (const float* p) noexcept
+{
+    Floats4 v;
+    std::memcpy (&v, p, sizeof (v));
+    return __builtin_convertvector (v, Doubles4);
+}
+
+__attribute__ ((always_inline)) inline Doubles4 load4 (const double* p) noexcept
+{
+    Doubles4 v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+__attribute__ ((always_inline)) inline DotPair fullDot (const double* row, const double* step, const float* src) noexcept
+{
+    Doubles4 a0 {}, a1 {}, b0 {}, b1 {};
+    for (int i = 0; i < kResampleTaps; i += 8)
+    {
+        const auto x0 = load4 (src + i), x1 = load4 (src + i + 4);
+        a0 += load4 (row + i) * x0;
+        a1 += load4 (row + i + 4) * x1;
+        b0 += load4 (step + i) * x0;
+        b1 += load4 (step + i + 4) * x1;
+    }
+    const auto a = a0 + a1, b = b0 + b1;
+    return { (a[0] + a[1]) + (a[2] + a[3]), (b[0] + b[1]) + (b[2] + b[3]) };
+}
+
+__attribute__ ((always_inline)) inline DotPair partialDot (const double* row, const double* step, const float* src, int count) noexcept
+{
+    double a = 0.0, b = 0.0;
+    for (int i = 0; i < count; ++i)
+    {
+        a += row[i] * (double) src[i];
+        b += step[i] * (double) src[i];
+    }
+    return { a, b };
+}
+
+// Built twice, for AVX2 and for the baseline, and picked when the program loads: the wider
+// lanes halve the work on machines that have them.
+__attribute__ ((target_clones ("avx2", "default")))
+void runJob (const ResampleJob& job, const KernelTable& table) noexcept
 {
     const auto length = (std::int64_t) job.sourceLength;
     for (std::int32_t n = 0; n < job.destinationLength; ++n)
@@ -56,19 +119,21 @@ void runJob (const ResampleJob& job, const float* table) noexcept
         const double scaled = f * kResamplePhases;
         const int phase = std::min ((int) scaled, kResamplePhases - 1);
         const double t = scaled - phase;
-        const float* row = table + (size_t) phase * kResampleTaps;
-        const float* nextRow = row + kResampleTaps;
+        const double* row = table.values.data() + (size_t) phase * kResampleTaps;
+        const double* step = table.steps.data() + (size_t) phase * kResampleTaps;
 
         const auto first = (std::int64_t) base - kCentreTap;
         // Taps whose source index falls outside the channel count as silence.
         const int lo = (int) std::clamp<std::int64_t> (-first, 0, kResampleTaps);
         const int hi = (int) std::clamp<std::int64_t> (length - first, 0, kResampleTaps);
-        const float* src = job.source + first;
+        const float* src = job.source + (first + lo);
+        row += lo;
+        step += lo;
 
-        double sum = 0.0;
-        for (int i = lo; i < hi; ++i)
-            sum += ((double) (nextRow[i] - row[i]) * t + (double) row[i]) * (double) src[i];
-        job.destination[n] = (float) sum;
+        // The sum of ((next - row) t + row) x source, gathered as a sum over the row and one
+        // over the step to the next row, each in four lanes of doubles.
+        const auto [onRow, onStep] = hi - lo == kResampleTaps ? fullDot (row, step, src) : partialDot (row, step, src, hi - lo);
+        job.destination[n] = (float) (onRow + onStep * t);
     }
 }
 
@@ -87,7 +152,7 @@ void resampleWorker (WorkerContext& context) noexcept
             context.failed = true;
             return;
         }
-        runJob (job, kernelTable.values.data());
+        runJob (job, kernelTable);
     }
 }
 } // namespace

@@ -91,25 +91,28 @@ void StemSession::renderChunk (float* const* outputs, int numOutputChannels, int
     head.position = position;
     head.playing = fromSong;
     const int outChannels = std::min (numOutputChannels, 2);
-    const int c = fromSong ? (int) std::clamp<std::int64_t> (length - position, 0, m) : 0;
 
     for (auto& stem : stems)
     {
-        auto& scratch = stem->scratch;
-        scratch.clear (0, m);
-        for (int ch = 0; ch < std::min (stem->samples.getNumChannels(), 2) && c > 0; ++ch)
-            juce::FloatVectorOperations::copy (scratch.getWritePointer (ch),
-                                               stem->samples.getReadPointer (ch) + position, c);
-
-        // A view of the first m samples; it refers to the scratch and allocates nothing.
-        juce::AudioBuffer<float> block (scratch.getArrayOfWritePointers(), 2, m);
-        stem->processor->processBlock (block, midi);
-        midi.clear();
-
+        stem->renderBlock (m, position, fromSong, length, midi);
         for (int ch = 0; ch < outChannels; ++ch)
             if (outputs[ch] != nullptr)
-                juce::FloatVectorOperations::add (outputs[ch] + offset, scratch.getReadPointer (ch), m);
+                juce::FloatVectorOperations::add (outputs[ch] + offset, stem->scratch.getReadPointer (ch), m);
     }
+}
+
+void StemSession::Stem::renderBlock (int m, std::int64_t position, bool fromSong, std::int64_t songLength,
+                                     juce::MidiBuffer& midiBuffer) noexcept
+{
+    scratch.clear (0, m);
+    const int c = fromSong ? (int) std::clamp<std::int64_t> (songLength - position, 0, m) : 0;
+    for (int ch = 0; ch < std::min (samples.getNumChannels(), 2) && c > 0; ++ch)
+        juce::FloatVectorOperations::copy (scratch.getWritePointer (ch), samples.getReadPointer (ch) + position, c);
+
+    // A view of the first m samples; it refers to the scratch and allocates nothing.
+    juce::AudioBuffer<float> block (scratch.getArrayOfWritePointers(), 2, m);
+    processor->processBlock (block, midiBuffer);
+    midiBuffer.clear();
 }
 
 void StemSession::reset()

@@ -42,6 +42,11 @@ public:
         juce::AudioBuffer<float> samples;   // 1 or 2 channels at the session rate, `length` long
         std::unique_ptr<SennwickAudioProcessor> processor;
         juce::AudioBuffer<float> scratch;   // 2 x blockSize, the processor renders into it
+
+        /** Runs the processor over m samples into scratch: the stem's own samples from
+            position when fromSong (silence past songLength), else silence, so that tails
+            ring out. Whichever thread renders this stem; no lock, no allocation. */
+        void renderBlock (int m, std::int64_t position, bool fromSong, std::int64_t songLength, juce::MidiBuffer& midi) noexcept;
     };
 
     /** The transport every stem's processor reads: a position in samples and a playing flag. */

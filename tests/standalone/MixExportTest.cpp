@@ -179,3 +179,43 @@ TEST_F (MixExportTest, StreamsBlocksToTheFileAsItRenders)
     EXPECT_GT (largestSeen, (std::int64_t) (44100 * 60 * 6 * 0.9));
     EXPECT_EQ (readBack (target)->lengthInSamples, 44100 * 60);
 }
+
+TEST_F (MixExportTest, OfflineMixIsPlaybackSampleForSample)
+{
+    // Real processors, several stems, the stems shared among threads: the same samples as the
+    // device callback would render block after block.
+    StemSession real (makeStandaloneProcessor, DemoSong::disabled());
+    const int length = 48000;
+    for (int s = 0; s < 5; ++s)
+    {
+        auto stem = std::make_unique<StemSession::Stem>();
+        // Stems of different lengths, padded to the song as a load pads them.
+        stem->samples = bufferOf (s % 2 == 0 ? 2 : 1, length, [s] (int c, int i) {
+            return i < length - 5000 * s ? 0.3f * (float) std::sin (0.01 * (s + 1) * i + c) : 0.0f;
+        });
+        stem->processor = makeStandaloneProcessor();
+        real.length = std::max (real.length, (std::int64_t) stem->samples.getNumSamples());
+        real.stems.push_back (std::move (stem));
+    }
+
+    real.prepare (48000.0, StemSession::kExportBlock);
+    real.playing = true;
+    juce::AudioBuffer<float> playback (2, length);
+    for (int offset = 0; offset < length; offset += StemSession::kExportBlock)
+    {
+        float* outs[] = { playback.getWritePointer (0, offset), playback.getWritePointer (1, offset) };
+        real.render (outs, 2, std::min (StemSession::kExportBlock, length - offset));
+    }
+    real.playing = false;
+
+    const auto offline = real.renderOffline (length);
+    ASSERT_EQ (offline.getNumSamples(), length);
+    ASSERT_GT (offline.getMagnitude (0, length), 0.01f);
+    int differing = 0;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < length; ++i)
+            differing += offline.getSample (ch, i) != playback.getSample (ch, i);
+    EXPECT_EQ (differing, 0);
+    EXPECT_EQ (real.playPosition.load(), 0);
+    EXPECT_EQ (real.stems[0]->processor->getPlayHead(), &real.head);
+}
