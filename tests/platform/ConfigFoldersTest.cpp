@@ -1,5 +1,6 @@
 #include "platform/ConfigFolders.h"
 #include "platform/Environment.h"
+#include "platform/support/ScopedVariable.h"
 
 #include <gtest/gtest.h>
 
@@ -9,33 +10,7 @@
 
 using namespace sennwick::platform;
 
-namespace
-{
-/** Sets or clears one environment variable for the life of the object. */
-class ScopedVariable
-{
-public:
-    ScopedVariable (const char* variable, std::optional<std::string> value)
-        : name (variable), saved (environmentValue (variable))
-    {
-        apply (value);
-    }
-
-    ~ScopedVariable() { apply (saved); }
-
-private:
-    void apply (const std::optional<std::string>& value)
-    {
-        if (value)
-            ::setenv (name, value->c_str(), 1);
-        else
-            ::unsetenv (name);
-    }
-
-    const char* name;
-    std::optional<std::string> saved;
-};
-} // namespace
+using sennwick::testsupport::ScopedVariable;
 
 TEST (Environment, EmptyIsSetButHasNoText)
 {

@@ -1,6 +1,7 @@
 #include "standalone/DemoSong.h"
 #include "standalone/StemSession.h"
 #include "support/StemTestKit.h"
+#include "platform/support/ScopedVariable.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -13,34 +14,11 @@
 using namespace sennwick;
 using namespace sennwick::standalone;
 using namespace sennwick::standalone::testkit;
+using sennwick::testsupport::ScopedVariable;
 
 namespace
 {
 const juce::File shippedFolder { juce::String (SENNWICK_DEMO_DIR) };
-
-/** Sets or clears an environment variable for the life of the object. */
-class ScopedVariable
-{
-public:
-    ScopedVariable (const char* variable, std::optional<std::string> value) : name (variable)
-    {
-        if (const char* v = std::getenv (variable))
-            saved = v;
-        apply (value);
-    }
-    ~ScopedVariable() { apply (saved); }
-
-private:
-    void apply (const std::optional<std::string>& value)
-    {
-        if (value)
-            ::setenv (name, value->c_str(), 1);
-        else
-            ::unsetenv (name);
-    }
-    const char* name;
-    std::optional<std::string> saved;
-};
 
 /** Copies the shipped stems into folder / below. */
 juce::File installDemo (const juce::File& root, const juce::String& below)
