@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <barrier>
+#include <system_error>
 #include <thread>
 
 namespace sennwick::standalone
@@ -21,7 +22,7 @@ OfflineMixer::OfflineMixer (std::vector<std::unique_ptr<StemSession::Stem>>& s, 
 std::int64_t OfflineMixer::render (std::int64_t songLength, std::int64_t count, const Sink& sink)
 {
     const int stemCount = (int) stems.size();
-    const int workers = std::clamp (threadCount, 1, std::max (1, stemCount));
+    int workers = std::clamp (threadCount, 1, std::max (1, stemCount));
 
     // Each stem's processor reads a head of its own while the stems run apart in time.
     std::vector<StemSession::Head> heads ((size_t) stemCount);
@@ -51,8 +52,11 @@ std::int64_t OfflineMixer::render (std::int64_t songLength, std::int64_t count, 
                 const int m = (int) std::min<std::int64_t> (kBlock, count - position);
                 heads[(size_t) i].position = position;
                 stem.renderBlock (m, position, true, songLength, midi);
+                // Plain copies: the processor wrote through a view, so the scratch's own
+                // "is clear" mark may be stale.
                 for (int ch = 0; ch < 2; ++ch)
-                    runs[(size_t) i].copyFrom (ch, b * kBlock, stem.scratch, ch, 0, m);
+                    juce::FloatVectorOperations::copy (runs[(size_t) i].getWritePointer (ch, b * kBlock),
+                                                       stem.scratch.getReadPointer (ch), m);
             }
         }
     };
@@ -62,53 +66,80 @@ std::int64_t OfflineMixer::render (std::int64_t songLength, std::int64_t count, 
     std::barrier meeting (workers);
     std::vector<std::thread> threads;
     for (int w = 1; w < workers; ++w)
-        threads.emplace_back ([&, w] {
-            juce::MidiBuffer midi;
-            midi.ensureSize (256);
-            for (;;)
-            {
-                meeting.arrive_and_wait();
-                if (finished)
-                    return;
-                renderShare (w, midi);
-                meeting.arrive_and_wait();
-            }
-        });
+    {
+        try
+        {
+            threads.emplace_back ([&, w] {
+                juce::MidiBuffer midi;
+                midi.ensureSize (256);
+                for (;;)
+                {
+                    meeting.arrive_and_wait();
+                    if (finished)
+                        return;
+                    renderShare (w, midi);
+                    meeting.arrive_and_wait();
+                }
+            });
+        }
+        catch (const std::system_error&)
+        {
+            break; // the threads that started share the stems
+        }
+    }
+    for (int missing = (int) threads.size() + 1; missing < workers; ++missing)
+        meeting.arrive_and_drop();
+    workers = (int) threads.size() + 1;
+
+    // Between two runs the workers wait at the start; this lets them go, whatever ended the
+    // render (a sink that throws included).
+    auto release = [&] {
+        finished = true;
+        if (workers > 1)
+            meeting.arrive_and_wait();
+        for (auto& t : threads)
+            t.join();
+        for (int i = 0; i < stemCount; ++i)
+            stems[(size_t) i]->processor->setPlayHead (ownHeads[(size_t) i]);
+    };
 
     juce::MidiBuffer midi;
     juce::AudioBuffer<float> block (2, kBlock);
     std::int64_t done = 0;
-    bool wanted = true;
-    while (wanted && runStart < count)
+    try
     {
-        runBlocks = (int) std::min<std::int64_t> (kRunBlocks, (count - runStart + kBlock - 1) / kBlock);
-        if (workers > 1)
-            meeting.arrive_and_wait();
-        renderShare (0, midi);
-        if (workers > 1)
-            meeting.arrive_and_wait();
-
-        for (int b = 0; b < runBlocks && wanted; ++b)
+        bool wanted = true;
+        while (wanted && runStart < count)
         {
-            const int m = (int) std::min<std::int64_t> (kBlock, count - done);
-            block.clear();
-            for (int i = 0; i < stemCount; ++i)
+            runBlocks = (int) std::min<std::int64_t> (kRunBlocks, (count - runStart + kBlock - 1) / kBlock);
+            if (workers > 1)
+                meeting.arrive_and_wait();
+            renderShare (0, midi);
+            if (workers > 1)
+                meeting.arrive_and_wait();
+
+            for (int b = 0; b < runBlocks && wanted; ++b)
+            {
+                const int m = (int) std::min<std::int64_t> (kBlock, count - done);
                 for (int ch = 0; ch < 2; ++ch)
-                    block.addFrom (ch, 0, runs[(size_t) i], ch, b * kBlock, m);
-            wanted = sink (block, m);
-            done += m;
+                {
+                    auto* out = block.getWritePointer (ch);
+                    juce::FloatVectorOperations::clear (out, kBlock);
+                    for (int i = 0; i < stemCount; ++i)
+                        juce::FloatVectorOperations::add (out, runs[(size_t) i].getReadPointer (ch, b * kBlock), m);
+                }
+                wanted = sink (block, m);
+                done += m;
+            }
+            runStart += (std::int64_t) runBlocks * kBlock;
         }
-        runStart += (std::int64_t) runBlocks * kBlock;
     }
-
-    finished = true;
-    if (workers > 1)
-        meeting.arrive_and_wait();
-    for (auto& t : threads)
-        t.join();
-
-    for (int i = 0; i < stemCount; ++i)
-        stems[(size_t) i]->processor->setPlayHead (ownHeads[(size_t) i]);
+    catch (...)
+    {
+        release();
+        throw;
+    }
+    release();
     return done;
 }
 } // namespace sennwick::standalone
