@@ -117,8 +117,11 @@ __attribute__ ((always_inline)) inline DotPair partialDot (const double* row, co
 }
 
 // Built twice, for AVX2 and for the baseline, and picked when the program loads: the wider
-// lanes halve the work on machines that have them.
+// lanes halve the work on machines that have them. ThreadSanitizer cannot start a program whose
+// functions are picked that early, so its builds keep the baseline only.
+#if defined(__x86_64__) && ! defined(__SANITIZE_THREAD__)
 __attribute__ ((target_clones ("avx2", "default")))
+#endif
 void runSpan (const Span& span, const KernelTable& table) noexcept
 {
     const auto& job = *span.job;
