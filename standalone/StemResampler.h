@@ -24,7 +24,8 @@ struct ResampleJob
     double ratio = 1.0;
 };
 
-/** The jobs of a load with the decode buffers they read, owned until the jobs have run. */
+/** A batch of jobs with the decode buffers they read, owned until the jobs have run, for
+    runResampleJobs. */
 struct ResampleQueue
 {
     std::vector<ResampleJob> jobs;
