@@ -25,7 +25,8 @@ namespace
 
 std::string homeFolder()
 {
-    return environmentText ("HOME");
+    const auto home = environmentText ("HOME");
+    return ! home.empty() && home.front() == '/' ? home : std::string();
 }
 
 std::string userConfigFolder()

@@ -11,14 +11,14 @@ std::string userConfigFolder();
 /** The configuration folder shared by all users of the machine: /etc/xdg. */
 std::string allUsersConfigFolder();
 
-/** The user's home folder ($HOME); empty when it is unset or empty. */
+/** The user's home folder ($HOME when it holds an absolute path), else empty. */
 std::string homeFolder();
 
 /** The user's data folder: $XDG_DATA_HOME when it holds an absolute path, else
-    $HOME/.local/share; empty without either. */
+    $HOME/.local/share. Empty when neither can be worked out (no HOME). */
 std::string userDataFolder();
 
-/** The data folders shared by all users: the absolute entries of $XDG_DATA_DIRS in order,
-    or /usr/local/share and /usr/share when it gives none. */
+/** The data folders shared by all users, searched in order: the absolute entries of
+    $XDG_DATA_DIRS, or /usr/local/share and /usr/share when it gives none. */
 std::vector<std::string> sharedDataFolders();
 } // namespace sennwick::platform

@@ -1,6 +1,6 @@
 #include "platform/ConfigFolders.h"
 #include "platform/Environment.h"
-#include "ScopedVariable.h"
+#include "platform/support/ScopedVariable.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,8 @@
 #include <vector>
 
 using namespace sennwick::platform;
+
+using sennwick::testsupport::ScopedVariable;
 
 TEST (Environment, EmptyIsSetButHasNoText)
 {
@@ -54,15 +56,26 @@ TEST (ConfigFolders, UserFolderFollowsXdgThenHome)
 
 TEST (ConfigFolders, DataFoldersFollowXdgThenDefaults)
 {
+    struct HomeCase
     {
-        ScopedVariable xdg ("XDG_DATA_HOME", std::string ("/tmp/data"));
-        EXPECT_EQ (userDataFolder(), "/tmp/data");
+        std::optional<std::string> xdg, home;
+        std::string expected;
+    };
+    const HomeCase homes[] = {
+        { "/srv/data", "/home/u", "/srv/data" },
+        { "", "/home/u", "/home/u/.local/share" },
+        { "data", "/home/u/", "/home/u/.local/share" }, // only absolute paths count
+        { std::nullopt, std::nullopt, "" },
+    };
+    for (const auto& c : homes)
+    {
+        ScopedVariable xdg ("XDG_DATA_HOME", c.xdg);
+        ScopedVariable home ("HOME", c.home);
+        EXPECT_EQ (userDataFolder(), c.expected) << c.xdg.value_or ("(unset)");
     }
     {
-        ScopedVariable xdg ("XDG_DATA_HOME", std::string ("relative"));
-        ScopedVariable home ("HOME", std::string ("/home/u"));
-        EXPECT_EQ (userDataFolder(), "/home/u/.local/share");
-        EXPECT_EQ (homeFolder(), "/home/u");
+        ScopedVariable relative ("HOME", std::string ("home/u"));
+        EXPECT_EQ (homeFolder(), "");
     }
 
     struct Case

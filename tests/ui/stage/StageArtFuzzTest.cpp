@@ -3,7 +3,7 @@
 // that cannot be used reads as not found, a damaged file as absent, and the log says which.
 #include "ui/stage/StageFolderSearch.h"
 
-#include "ScopedVariable.h"
+#include "platform/support/ScopedVariable.h"
 #include "support/StageFixture.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 
 using namespace sennwick::ui;
 using namespace sennwick::test;
+using sennwick::testsupport::ScopedVariable;
 
 namespace
 {

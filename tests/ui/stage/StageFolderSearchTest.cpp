@@ -1,6 +1,6 @@
 #include "ui/stage/StageFolderSearch.h"
 
-#include "ScopedVariable.h"
+#include "platform/support/ScopedVariable.h"
 #include "support/StageFixture.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 
 using namespace sennwick::ui;
 using namespace sennwick::test;
+using sennwick::testsupport::ScopedVariable;
 
 namespace
 {

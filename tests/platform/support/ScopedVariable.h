@@ -1,25 +1,27 @@
 #pragma once
-
+// Sets or clears one environment variable for the life of the object, for tests of code that
+// reads the environment.
 #include "platform/Environment.h"
 
 #include <cstdlib>
 #include <optional>
 #include <string>
 
-/** Sets or clears one environment variable for the life of the object. */
+namespace sennwick::testsupport
+{
 class ScopedVariable
 {
 public:
     ScopedVariable (const char* variable, std::optional<std::string> value)
-        : name (variable), saved (sennwick::platform::environmentValue (variable))
+        : name (variable), saved (platform::environmentValue (variable))
     {
         apply (value);
     }
 
-    ~ScopedVariable() { apply (saved); }
-
     ScopedVariable (const ScopedVariable&) = delete;
     ScopedVariable& operator= (const ScopedVariable&) = delete;
+
+    ~ScopedVariable() { apply (saved); }
 
 private:
     void apply (const std::optional<std::string>& value)
@@ -33,3 +35,4 @@ private:
     const char* name;
     std::optional<std::string> saved;
 };
+} // namespace sennwick::testsupport
