@@ -13,9 +13,10 @@ using SpriteIndex = std::map<juce::String, juce::var>;
 
 /** Finds, decodes and prepares the sprite called name (name_512.png, else name_256.png) in
     roomFolder: veil removal for solid sprites, metadata from the index, crop to the visible
-    pixels. A sprite without a file keeps every default. Message thread, at load time. */
+    pixels. A sprite without a file keeps every default; a file that is refused or does not
+    decode adds a line to notes (when given). Message thread, at load time. */
 StageSprite loadStageSprite (const juce::File& roomFolder, const SpriteIndex& index, const juce::String& name,
-                             bool emissive);
+                             bool emissive, juce::StringArray* notes = nullptr);
 
 /** Finds the faint alpha veil of a solid sprite from its 3-pixel border ring and stretches
     the alpha so that the veil's level becomes transparent. Returns the level found; the image

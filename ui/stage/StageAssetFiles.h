@@ -52,6 +52,16 @@ std::optional<std::array<float, 2>> stagePair (const juce::var& value);
     header that cannot be read. */
 std::optional<std::array<int, 2>> stageImageFileSize (const juce::File& file);
 
+/** The same for a stream positioned at the start of the image. */
+std::optional<std::array<int, 2>> stageImageStreamSize (juce::InputStream& in);
+
+/** Why an image file is refused before decoding (not a regular file, above maxStageImageBytes,
+    not PNG or JPEG, a side above maxStageImageSide); empty when it may be decoded. */
+juce::String refusedImageReason (const juce::File& file);
+
+/** Adds a line to notes when notes is given. */
+void addStageNote (juce::StringArray* notes, const juce::String& note);
+
 /** One rendered plate of a view: its declared size (used for projection, whatever the file
     measures) and the image file found for it. */
 struct PlateEntry

@@ -95,6 +95,10 @@ private:
     absent because it is malformed (a missing optional file adds nothing). Message thread. */
 StageAssets loadStageAssets (const juce::File& roomFolder, juce::StringArray* notes = nullptr);
 
+/** The same from a cameras.json already read from that folder. */
+StageAssets loadStageAssets (const juce::File& roomFolder, const StageRoomCameras& cameras,
+                             juce::StringArray* notes = nullptr);
+
 /** Decodes a PNG or JPEG plate or sprite into a new premultiplied ARGB software image; null
     for a missing, oversized or undecodable file. */
 juce::Image decodeStageImage (const juce::File& file);

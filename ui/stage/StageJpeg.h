@@ -1,0 +1,15 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace sennwick::ui
+{
+/** Decodes a JPEG held in memory into an opaque premultiplied ARGB software image. Any error
+    or warning of the decoder (a cut or damaged stream) gives a null image; the decoder's
+    errors never leave this function. sideLimit bounds each side, checked before any pixel
+    memory is taken. */
+juce::Image decodeStageJpeg (const std::uint8_t* data, std::size_t size, int sideLimit);
+} // namespace sennwick::ui
