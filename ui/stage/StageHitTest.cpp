@@ -9,20 +9,15 @@ float widthFactorOf (const stage::Source& source) noexcept
     return source.stereoInput ? source.width / 100.0f : 0.0f;
 }
 
-float footprintRadius (float poolRadiusBase, float poolRadiusPerWidth, float widthFactor) noexcept
-{
-    return 0.5f * (poolRadiusPerWidth * widthFactor + poolRadiusBase);
-}
-
 int nearestFootprint (const std::vector<SourceView>& views, double groundX, double groundY,
-                      float poolRadiusBase, float poolRadiusPerWidth) noexcept
+                      const StageLook& look) noexcept
 {
     int best = hitNothing;
     double bestDistance = 0.0;
     for (size_t i = 0; i < views.size(); ++i)
     {
         const auto& v = views[i];
-        const double radius = footprintRadius (poolRadiusBase, poolRadiusPerWidth, widthFactorOf (v.source));
+        const double radius = look.poolRadius (widthFactorOf (v.source));
         const double d = std::hypot (groundX - v.readout.sourcePosition.x, groundY - v.readout.sourcePosition.y);
         if (d < radius && (best == hitNothing || d < bestDistance))
         {

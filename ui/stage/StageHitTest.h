@@ -1,5 +1,6 @@
 #pragma once
 #include "ui/stage/SourceViewList.h"
+#include "ui/stage/StageLook.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -15,13 +16,10 @@ inline constexpr int hitListener = -2;
 /** A source's width factor: its width / 100 for a stereo input, 0 for a mono one. */
 float widthFactorOf (const stage::Source& source) noexcept;
 
-/** The radius (metres) of a source's pool of light and floor footprint. */
-float footprintRadius (float poolRadiusBase, float poolRadiusPerWidth, float widthFactor) noexcept;
-
-/** The source whose floor footprint holds the ground point, the nearest winning (the first
-    of equals); hitNothing when none does. */
+/** The source whose floor footprint (the look's pool radius) holds the ground point, the
+    nearest winning (the first of equals); hitNothing when none does. */
 int nearestFootprint (const std::vector<SourceView>& views, double groundX, double groundY,
-                      float poolRadiusBase, float poolRadiusPerWidth) noexcept;
+                      const StageLook& look) noexcept;
 
 /** A source drawn upright in the picture: its floor point and its upper point in component
     pixels; empty when either does not project. */

@@ -18,7 +18,8 @@ SourceView viewAt (double x, double y, float width, bool stereo)
 
 TEST (StageHitTest, FootprintNearestWinsAndWidthWidensIt)
 {
-    // Radii with base 1.1 and 0.7 per width: mono 0.55 m, full-width stereo 0.9 m.
+    // Radii with the room look: mono 0.55 m, full-width stereo 0.9 m.
+    const auto look = roomLook (nullptr);
     const std::vector<SourceView> views { viewAt (0.0, 0.0, 100.0f, false), viewAt (1.0, 0.0, 100.0f, true),
                                           viewAt (1.0, 0.0, 100.0f, true) };
     struct Case { double x, y; int hit; };
@@ -28,9 +29,7 @@ TEST (StageHitTest, FootprintNearestWinsAndWidthWidensIt)
         { 1.0, 0.95, -1 },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (nearestFootprint (views, c.x, c.y, 1.1f, 0.7f), c.hit) << c.x << ", " << c.y;
-    EXPECT_FLOAT_EQ (footprintRadius (1.1f, 0.7f, 0.0f), 0.55f);
-    EXPECT_FLOAT_EQ (footprintRadius (1.1f, 1.0f, 1.0f), 1.05f);
+        EXPECT_EQ (nearestFootprint (views, c.x, c.y, look), c.hit) << c.x << ", " << c.y;
 }
 
 TEST (StageHitTest, UprightWithinTenPixelsNearestFirst)
