@@ -71,14 +71,10 @@ StageCameraSpec readStageCamera (const juce::var& camera)
     spec.clipStart = stageNumber (camera, "clip_start");
 
     spec.pixelAspectX = spec.pixelAspectY = 1.0;
-    if (const auto* aspect = camera["pixel_aspect"].getArray(); aspect != nullptr && aspect->size() == 2)
+    if (const auto aspect = stagePair (camera["pixel_aspect"]))
     {
-        const double ax = (*aspect)[0], ay = (*aspect)[1];
-        if (std::isfinite (ax) && std::isfinite (ay))
-        {
-            spec.pixelAspectX = ax;
-            spec.pixelAspectY = ay;
-        }
+        spec.pixelAspectX = (*aspect)[0];
+        spec.pixelAspectY = (*aspect)[1];
     }
 
     spec.worldToCamera = {};
