@@ -57,6 +57,22 @@ juce::File writeFramedRoom (const sennwick::test::StageFixture& fixture,
                       "\"resolutions\": [" + sennwick::test::StageFixture::resolution (1000, 1000, "plan_1000") + "] }";
     sennwick::test::StageFixture::writeText (folder.getChildFile ("cameras.json"),
                                              "{ \"room\": 0, \"cameras\": { \"stage\": " + stageCamera + ", \"plan\": " + plan + " } }");
+
+    // Every sprite placed, so both views show bodies, listener and light.
+    juce::StringArray entries {
+        "{ \"file\": \"source_stage_off_512.png\", \"anchor\": [32, 60], \"anchorTop\": [32, 8], \"topWorldZ\": 1.6, \"pixelsPerMetre\": 30, \"objectHeightM\": 1.6 }",
+        "{ \"file\": \"source_plan_off_512.png\", \"anchor\": [32, 32], \"pixelsPerMetre\": 60 }",
+        "{ \"file\": \"pool_512.png\", \"anchor\": [16, 16], \"pixelsPerMetre\": 12, \"poolRadiusM\": 0.6 }",
+        "{ \"file\": \"pool_wide_256.png\", \"anchor\": [16, 16], \"pixelsPerMetre\": 12, \"poolRadiusM\": 0.9 }",
+    };
+    for (const auto* name : { "source_stage_emit", "source_plan_emit", "source_stage_reflect", "source_plan_reflect" })
+        entries.add ("{ \"file\": \"" + juce::String (name) + "_512.png\", \"anchor\": [16, 16], \"pixelsPerMetre\": 24 }");
+    for (const auto* name : { "listener_stage", "listener_stage_ortf", "listener_stage_spaced", "listener_stage_xy" })
+        entries.add ("{ \"file\": \"" + juce::String (name) + "_512.png\", \"anchor\": [32, 60], \"pixelsPerMetre\": 40 }");
+    for (const auto* name : { "listener_plan", "listener_plan_ortf", "listener_plan_spaced", "listener_plan_xy" })
+        entries.add ("{ \"file\": \"" + juce::String (name) + "_512.png\", \"anchor\": [32, 32], \"pixelsPerMetre\": 60 }");
+    sennwick::test::StageFixture::writeText (folder.getChildFile ("sprites.json"),
+                                             "{ \"surfaceZ\": 0.0, \"sprites\": [" + entries.joinIntoString (", ") + "] }");
     return folder;
 }
 
@@ -95,6 +111,17 @@ protected:
         return std::make_shared<StageAssets> (loadStageAssets (writeFramedRoom (fixture, stageCamera)));
     }
 
+    /** Four sources on the framed room, in that view, with the picture built. */
+    StageView& fourSourcesOnArt (StageViewKind kind)
+    {
+        addPeers();
+        auto& v = makeView();
+        v.setRoomArt (loadArt(), roomLook (nullptr));
+        v.setViewKind (kind);
+        settle();
+        return v;
+    }
+
     bool frame()
     {
         now += 1.0 / 60.0;
@@ -104,15 +131,14 @@ protected:
     /** Frames until a picture is built, swapped in and its cross-fade has ended. */
     void settle()
     {
-        for (int i = 0; i < 2000; ++i)
+        for (int i = 0; i < 4000 && (view->isBuilding() || i < 2); ++i)
         {
             frame();
-            if (! view->isBuilding() && ! view->currentRenderer().getPicture().isNull() && i > 30)
-                return;
-            if (view->isBuilding())
-                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
         }
-        FAIL() << "no picture";
+        ASSERT_FALSE (view->isBuilding()) << "no picture";
+        for (int i = 0; i < 20; ++i)
+            frame();
     }
 
     StageGeometry geometry() const
@@ -263,11 +289,7 @@ TEST_F (StageViewTest, KeysMoveTabAndSwitchTheView)
 
 TEST_F (StageViewTest, TooltipNamesTheHoveredSourceUntilItLeaves)
 {
-    addPeers();
-    auto& v = makeView();
-    v.setRoomArt (loadArt(), roomLook (nullptr));
-    v.setViewKind (PLAN);
-    settle();
+    auto& v = fourSourcesOnArt (PLAN);
     v.pointerMoved (floorPoint (uuidNumber (2)));
     EXPECT_EQ (v.hoveredSource(), uuidNumber (2));
     EXPECT_EQ (v.getTooltip(), stageTooltip (model().findSource (uuidNumber (2))));
@@ -280,11 +302,7 @@ TEST_F (StageViewTest, TooltipNamesTheHoveredSourceUntilItLeaves)
 
 TEST_F (StageViewTest, DragBeginsAtThreeWholePixelsAndEndsAsOneUndoStep)
 {
-    addPeers();
-    auto& v = makeView();
-    v.setRoomArt (loadArt(), roomLook (nullptr));
-    v.setViewKind (PLAN);
-    settle();
+    auto& v = fourSourcesOnArt (PLAN);
 
     const auto p = floorPoint (uuidNumber (2));
     v.pointerDown (p, {});
@@ -303,7 +321,9 @@ TEST_F (StageViewTest, DragBeginsAtThreeWholePixelsAndEndsAsOneUndoStep)
     for (const auto& s : v.sourceViews())
     {
         if (s.source.uuid == uuidNumber (2))
+        {
             EXPECT_FLOAT_EQ (s.probeInput.x, 0.1f + offset) << "drawn at start + offset while the model eases";
+        }
     }
     v.pointerUp();
     EXPECT_NEAR (modelSource (uuidNumber (2)).x, 0.1f + offset, 1e-5f);
@@ -318,11 +338,7 @@ TEST_F (StageViewTest, DragBeginsAtThreeWholePixelsAndEndsAsOneUndoStep)
 
 TEST_F (StageViewTest, GroupDragStopsAtTheWallWithItsOutermostSource)
 {
-    addPeers();
-    auto& v = makeView();
-    v.setRoomArt (loadArt(), roomLook (nullptr));
-    v.setViewKind (PLAN);
-    settle();
+    auto& v = fourSourcesOnArt (PLAN);
 
     v.pointerDown (floorPoint (uuidNumber (2)), {});
     v.pointerDown (floorPoint (uuidNumber (3)), juce::ModifierKeys::shiftModifier);
@@ -404,16 +420,135 @@ TEST_F (StageViewTest, DrawsEverySourceWhereTheCameraPutsItInBothViews)
 {
     addPeers();
     auto& v = makeView();
-    v.setRoomArt (loadArt(), roomLook (nullptr));
+    const auto look = roomLook (nullptr);
+    v.setRoomArt (loadArt(), look);
+    const juce::Colour dark (0xff050507);
+    auto brightest = [] (const juce::Image& image, juce::Point<float> p)
+    {
+        float b = 0.0f;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                b = std::max (b, image.getPixelAt (juce::roundToInt (p.x) + dx, juce::roundToInt (p.y) + dy).getBrightness());
+        return b;
+    };
+
     for (auto kind : { STAGE, PLAN })
     {
         v.setViewKind (kind);
         settle();
+        v.select (uuidNumber (1), false);
+        frame();
+        const auto plain = picture();
         v.select (uuidNumber (3), false);
-        for (int i = 0; i < 5; ++i)
-            frame();
+        frame();
         const auto image = picture();
         save (image, kind == STAGE ? "stage-view-stage.png" : "stage-view-plan.png");
         save (picture (2.0f), kind == STAGE ? "stage-view-stage@2x.png" : "stage-view-plan@2x.png");
+
+        ASSERT_EQ (v.sourceViews().size(), 4u);
+        for (const auto& s : v.sourceViews())
+        {
+            // The body stands on its floor point (from above: lies on it).
+            const auto p = floorPoint (s.source.uuid) - juce::Point<float> (0.0f, kind == STAGE ? 8.0f : 0.0f);
+            EXPECT_GT (brightest (image, p), dark.getBrightness() + 0.2f) << s.source.name << " in view " << kind;
+        }
+
+        // The ring lies around the selected source's floor point at its footprint plus 8 cm.
+        const auto readout = *v.readoutOf (uuidNumber (3));
+        const double r = look.poolRadius (1.0f) + 0.08;
+        const auto ringPoint = geometry().toComponent (readout.sourcePosition.x, readout.sourcePosition.y - r, 0.0);
+        ASSERT_TRUE (ringPoint.has_value());
+        EXPECT_GT (brightest (image, *ringPoint), brightest (plain, *ringPoint) + 0.3f) << "view " << kind;
     }
+}
+
+TEST_F (StageViewTest, NoArtPaintsTheMessageAndBeforeTheFirstPictureADarkFill)
+{
+    addPeers();
+    auto& v = makeView();
+    frame();
+    const auto message = picture();
+    EXPECT_EQ (message.getPixelAt (3, 3), juce::Colour (0xff050507));
+    int lit = 0;
+    for (int y = 230; y < 300; ++y)
+        for (int x = 200; x < 760; ++x)
+            lit += message.getPixelAt (x, y).getBrightness() > 0.4f ? 1 : 0;
+    EXPECT_GT (lit, 200);
+    save (message, "stage-view-no-art.png");
+
+    v.setRoomArt (loadArt(), roomLook (nullptr));
+    const auto waiting = picture();
+    for (int y = 0; y < waiting.getHeight(); y += 7)
+        for (int x = 0; x < waiting.getWidth(); x += 7)
+            ASSERT_EQ (waiting.getPixelAt (x, y), juce::Colour (0xff050507)) << x << ", " << y;
+}
+
+TEST_F (StageViewTest, SettledFramesRepaintNothingAndALevelChangeRepaints)
+{
+    fourSourcesOnArt (PLAN);
+    for (int i = 0; i < 120; ++i)
+        frame();
+    EXPECT_FALSE (frame()) << "glow settled, nothing moving";
+
+    auto r = snapshot[2].record;
+    r.setLevel (-45.0f);
+    r.seal();
+    snapshot[2].record = r;
+    EXPECT_TRUE (frame());
+}
+
+TEST_F (StageViewTest, BadInputKeepsTheViewDrawing)
+{
+    // 255 peers and the own source: 256 on one stage, some far outside any room.
+    for (int n = 1; n < 256; ++n)
+    {
+        auto rec = peerRecord ((std::uint8_t) n);
+        rec.setX (n % 3 == 0 ? 1.0e30f : (n % 3 == 1 ? std::nanf ("") : -1.0e30f));
+        rec.setZ (n % 2 == 0 ? std::numeric_limits<float>::infinity() : -5.0f);
+        rec.setGlobal (0, n % 2 == 0 ? 99.0f : -7.0f); // rooms out of range
+        rec.setGlobal (5, std::nanf (""));
+        rec.setLevel (n % 5 == 0 ? std::nanf ("") : 40.0f);
+        rec.seal();
+        addPeer (rec);
+    }
+    auto& v = makeView (uuidNumber (2));
+    auto art = loadArt();
+    v.setRoomArt (art, roomLook (art.get()));
+    v.setShowAllReflections (true);
+    v.setCollisionLinks ({ { 5.0f, uuidNumber (2), uuidNumber (3) }, { -1.0f, uuidNumber (4), Uuid {} } });
+    settle();
+    EXPECT_EQ (v.sourceViews().size(), 256u);
+    EXPECT_FALSE (v.currentRenderer().getPicture().isNull());
+    v.select (uuidNumber (3), false);
+    for (auto kind : { STAGE, PLAN })
+    {
+        v.setViewKind (kind);
+        settle();
+        picture();
+        for (float x = 0.0f; x < 960.0f; x += 97.0f)
+        {
+            v.pointerMoved ({ x, 270.0f });
+            v.pointerDown ({ x, 270.0f }, juce::ModifierKeys::shiftModifier);
+            v.pointerDragged ({ x + 40.0f, 200.0f }, {});
+            v.pointerUp();
+        }
+        v.keyPressed (juce::KeyPress (juce::KeyPress::leftKey));
+        frame();
+        picture();
+    }
+
+    // The art goes between frames, and comes back.
+    v.setRoomArt (nullptr, roomLook (nullptr));
+    EXPECT_FALSE (frame());
+    picture();
+    v.setRoomArt (art, roomLook (art.get()));
+    settle();
+    picture();
+
+    // Everyone but the own source leaves; then the snapshot goes empty.
+    snapshot.clear();
+    for (int i = 0; i < 3; ++i)
+        frame();
+    EXPECT_EQ (v.sourceViews().size(), 1u) << "the own source stays";
+    picture();
 }
