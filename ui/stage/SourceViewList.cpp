@@ -93,7 +93,8 @@ SourceRefresh SourceViewList::refresh (const std::vector<stage::Source>& sources
                 v.probeInput.z = std::clamp (start->z + drag.offsetZ, 0.0f, 1.0f);
             }
 
-        const int old = indexOf (s.uuid);
+        // Sources mostly keep their places, so look at the same index before searching.
+        const int old = i < list.size() && list[i].source.uuid == s.uuid ? (int) i : indexOf (s.uuid);
         if (old != (int) i)
             orderKept = false;
 

@@ -78,6 +78,16 @@ TEST_F (StageOverlaysTest, SelectedSourceGetsRingRaysAndLabel)
     EXPECT_GT (litPixels (image, { 612, 180, 100, 40 }), 10) << "label";
 }
 
+TEST_F (StageOverlaysTest, LabelStandsBesideTheSpriteWhenItsRectangleIsKnown)
+{
+    mark.selected = true;
+    mark.reflectionCount = 0;
+    mark.spriteRect = { 580.0f, 120.0f, 40.0f, 60.0f }; // centre line at 150
+    const auto image = paint ({ mark });
+    EXPECT_GT (litPixels (image, { 625, 130, 100, 40 }), 10) << "right of the sprite, around its middle";
+    EXPECT_EQ (litPixels (image, { 640, 185, 100, 30 }), 0) << "not beside the anchor";
+}
+
 TEST_F (StageOverlaysTest, HoveredSourceShowsRaysWithoutRingOrLabel)
 {
     mark.hovered = true;

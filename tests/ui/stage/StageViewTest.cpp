@@ -2,6 +2,7 @@
 
 #include "core/support/StageModelFixture.h"
 #include "core/stage/TrackRoles.h"
+#include "ui/stage/StageHitTest.h"
 #include "ui/stage/StageRenderer.h"
 #include "ui/stage/StageTexts.h"
 #include "ui/stage/support/StageFixture.h"
@@ -495,6 +496,30 @@ TEST_F (StageViewTest, SettledFramesRepaintNothingAndALevelChangeRepaints)
     r.seal();
     snapshot[2].record = r;
     EXPECT_TRUE (frame());
+}
+
+TEST_F (StageViewTest, DestroyedWhileBuildingWaitsForTheBuild)
+{
+    addPeers();
+    auto& v = makeView();
+    v.setRoomArt (loadArt(), roomLook (nullptr));
+    frame();
+    ASSERT_TRUE (v.isBuilding());
+    view.reset(); // the build holds its own renderer and art; the view waits for it to return
+    EXPECT_FALSE ((bool) model().probe);
+}
+
+TEST_F (StageViewTest, ArtWithoutPlatesDrawsTheDarkFillAndHitsNothing)
+{
+    addPeers();
+    auto& v = makeView();
+    auto art = std::make_shared<StageAssets> (loadStageAssets (fixture.folder ("empty")));
+    v.setRoomArt (art, roomLook (art.get()));
+    settle();
+    EXPECT_TRUE (v.currentRenderer().getPicture().isNull());
+    EXPECT_EQ (v.sourceAt ({ 480.0f, 270.0f }), hitNothing);
+    EXPECT_EQ (picture().getPixelAt (480, 270), juce::Colour (0xff050507));
+    EXPECT_TRUE (v.sourceElements().empty());
 }
 
 TEST_F (StageViewTest, BadInputKeepsTheViewDrawing)
