@@ -62,6 +62,7 @@ public:
 
     const std::vector<stage::Uuid>& selection() const noexcept { return selected.uuids(); }
     StageViewKind viewKind() const noexcept { return kind; }
+    bool showsAllReflections() const noexcept { return showAllReflections; }
     const StageKey& stageKey() const noexcept { return sources.stageKey(); }
     const std::vector<SourceView>& sourceViews() const noexcept { return sources.views(); }
     const engine::RoomModel& roomModel() const noexcept { return sources.roomModel(); }

@@ -498,6 +498,27 @@ TEST_F (StageViewTest, SettledFramesRepaintNothingAndALevelChangeRepaints)
     EXPECT_TRUE (frame());
 }
 
+TEST_F (StageViewTest, AChangeDuringABuildIsBuiltAfterTheSwap)
+{
+    addPeers();
+    auto& v = makeView();
+    v.setRoomArt (loadArt(), roomLook (nullptr));
+    frame();
+    ASSERT_TRUE (v.isBuilding());
+    v.setViewKind (PLAN);
+    v.setSize (800, 450);
+    for (int i = 0; i < 4000 && v.currentRenderer().getPicture().isNull(); ++i)
+    {
+        frame();
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    EXPECT_EQ (v.currentRenderer().viewKind, STAGE) << "the first build is swapped in as it was";
+    EXPECT_TRUE (v.isBuilding()) << "and the change is built right after";
+    settle();
+    EXPECT_EQ (v.currentRenderer().viewKind, PLAN);
+    EXPECT_EQ (v.currentRenderer().width, 800);
+}
+
 TEST_F (StageViewTest, DestroyedWhileBuildingWaitsForTheBuild)
 {
     addPeers();
