@@ -35,6 +35,11 @@ struct RenderSource;
 class StageView final : public juce::Component, public juce::TooltipClient
 {
 public:
+    using SourceView = ui::SourceView;
+    using SourceElement = ui::SourceElement;
+    using OverlayMark = ui::OverlayMark;
+    using LinkSegment = ui::LinkSegment;
+
     StageView (stage::StageModel& model, const stage::Uuid& ownUuid);
     ~StageView() override;
 
