@@ -89,16 +89,19 @@ void occludeSource (const OcclusionScene& scene, int source, juce::Rectangle<int
 }
 
 void occludeStrips (const OcclusionScene& scene, int source, SourceLayers& layers, const PictureGrid& grid,
-                    BandPool& pool)
+                    BandPool* pool)
 {
     if (grid.pixelH <= 0)
         return;
     const int cs = std::max (1, grid.cellSize);
-    int u = grid.pixelH / (2 * pool.workerCount() + 2) + cs - 1;
+    int u = grid.pixelH / (2 * (pool != nullptr ? pool->workerCount() : 0) + 2) + cs - 1;
     u -= u % cs;
     const int stripHeight = std::max (cs, u);
     const int strips = (grid.pixelH + stripHeight - 1) / stripHeight;
     StripJob job { scene, source, layers, grid.pixelW, stripHeight };
-    pool.run (strips, &StripJob::run, &job);
+    if (pool != nullptr)
+        pool->run (strips, &StripJob::run, &job);
+    else
+        StripJob::run (&job, 0, strips);
 }
 } // namespace sennwick::ui

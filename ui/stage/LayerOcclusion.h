@@ -39,7 +39,8 @@ void occludeLayer (const OcclusionScene& scene, int source, juce::Rectangle<int>
 /** The emit layer hidden by the bodies in front; the reflection by every body, its own included. */
 void occludeSource (const OcclusionScene& scene, int source, juce::Rectangle<int> area, SourceLayers& layers);
 
-/** occludeSource over horizontal strips of the whole picture, run on the pool. */
+/** occludeSource over horizontal strips of the whole picture, run on the pool (on the calling
+    thread alone when pool is null). */
 void occludeStrips (const OcclusionScene& scene, int source, SourceLayers& layers, const PictureGrid& grid,
-                    BandPool& pool);
+                    BandPool* pool);
 } // namespace sennwick::ui

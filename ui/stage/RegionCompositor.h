@@ -5,6 +5,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -34,11 +35,16 @@ public:
     /** Sizes the light grids for the picture's grid, all zeros. */
     void reset (const PictureGrid& grid);
 
-    /** Recomposites region (inside the picture) of scene.picture. */
+    /** Recomposites region (clipped to the picture) of scene.picture. */
     void updateRegion (const CompositeScene& scene, juce::Rectangle<int> region, BandPool& pool);
 
+    /** Recomposites every rectangle of regions, as updateRegion of each would, with one run of
+        each pass over all of them: a frame's rectangles share the pool's start-up and the
+        tint tables, and each pixel comes out exactly as it would alone. */
+    void updateRegions (const CompositeScene& scene, const juce::RectangleList<int>& regions, BandPool& pool);
+
 private:
-    struct RegionJob;
+    struct FrameJob;
 
     std::vector<float> floorGrid;           ///< red, green, blue per cell
     std::vector<std::uint16_t> totalGrid16; ///< the same, quantised
@@ -52,5 +58,17 @@ juce::Rectangle<int> sourceBounds (const SourceLayers& layers, const PictureGrid
 int quantise16 (float value) noexcept;
 
 /** Turns a colour toward white once its brightest channel passes from (fully white at full). */
-void whiten (float& red, float& green, float& blue, float from, float full) noexcept;
+inline void whiten (float& red, float& green, float& blue, float from, float full) noexcept
+{
+    if (! (from < full && from > 0.0f))
+        return;
+    const float m = std::max ({ red, green, blue });
+    if (! (m > from))
+        return;
+    const float t = std::clamp ((m - from) / (full - from), 0.0f, 1.0f);
+    const float s = (3.0f - 2.0f * t) * t * t;
+    red += (m - red) * s;
+    green += (m - green) * s;
+    blue += (m - blue) * s;
+}
 } // namespace sennwick::ui

@@ -22,11 +22,11 @@ void rasteriseSprite (const juce::Image& sprite, const juce::AffineTransform& tr
     instance.solidBounds = {};
     if (count == 0 || ! sprite.isValid())
         return;
-    const auto area = transformedFootprint (sprite.getWidth(), sprite.getHeight(), transform).getIntersection (rect);
+    const auto area = clippedFootprint (sprite, transform, rect);
     if (area.isEmpty())
         return;
 
-    const auto argb = sprite.getFormat() == juce::Image::ARGB ? sprite : sprite.convertedToFormat (juce::Image::ARGB);
+    const auto argb = argbImage (sprite);
     const juce::Image::BitmapData data (argb, juce::Image::BitmapData::readOnly);
     const TransformedSampler sampler (data, transform);
     if (! sampler.isValid())

@@ -57,8 +57,7 @@ std::optional<PlacedSprite> withRect (const PictureGrid& grid, const StageSprite
 {
     if (! transform)
         return std::nullopt;
-    const auto rect = transformedFootprint (sprite.image.getWidth(), sprite.image.getHeight(), *transform)
-                          .getIntersection ({ 0, 0, grid.pixelW, grid.pixelH });
+    const auto rect = clippedFootprint (sprite.image, *transform, { 0, 0, grid.pixelW, grid.pixelH });
     if (rect.getWidth() <= 0 || rect.getHeight() <= 0)
         return std::nullopt;
     return PlacedSprite { *transform, rect };

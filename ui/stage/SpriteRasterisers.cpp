@@ -12,11 +12,6 @@ namespace
 {
 constexpr int kBlue = 0, kGreen = 1, kRed = 2, kAlpha = 3;
 
-juce::Image asArgb (const juce::Image& image)
-{
-    return image.getFormat() == juce::Image::ARGB ? image : image.convertedToFormat (juce::Image::ARGB);
-}
-
 struct LayerBandJob
 {
     LayerImage& layer;
@@ -99,13 +94,9 @@ void findRuns (LayerImage& layer)
 } // namespace
 
 void rasterLayer (LayerImage& layer, const juce::Image& sprite, const juce::AffineTransform& transform,
-                  const std::array<float, 3>& colour, int channels, const PictureGrid& grid, BandPool& pool)
+                  const std::array<float, 3>& colour, int channels, const PictureGrid& grid, BandPool* pool)
 {
-    const auto footprint = sprite.isValid() ? transformedFootprint (sprite.getWidth(), sprite.getHeight(), transform)
-                                            : juce::Rectangle<int>();
-    layer.rect = footprint.getIntersection ({ 0, 0, grid.pixelW, grid.pixelH });
-    if (layer.rect.isEmpty())
-        layer.rect = {};
+    layer.rect = clippedFootprint (sprite, transform, { 0, 0, grid.pixelW, grid.pixelH });
     layer.runs.clear();
     layer.linear.clear();
     layer.display.clear();
@@ -119,14 +110,18 @@ void rasterLayer (LayerImage& layer, const juce::Image& sprite, const juce::Affi
     layer.linear.assign (values, 0.0f);
     layer.display.assign (values, 0);
 
-    const auto argb = asArgb (sprite);
+    const auto argb = argbImage (sprite);
     const juce::Image::BitmapData data (argb, juce::Image::BitmapData::readOnly);
     const TransformedSampler sampler (data, transform);
     if (sampler.isValid())
     {
-        const int bands = std::min (2 * pool.workerCount() + 2, layer.rect.getHeight());
+        const int workers = pool != nullptr ? pool->workerCount() : 0;
+        const int bands = std::min (2 * workers + 2, layer.rect.getHeight());
         LayerBandJob job { layer, sampler, bands };
-        pool.run (bands, &LayerBandJob::run, &job);
+        if (pool != nullptr)
+            pool->run (bands, &LayerBandJob::run, &job);
+        else
+            LayerBandJob::run (&job, 0, bands);
     }
     findRuns (layer);
 }
@@ -135,11 +130,7 @@ void rasterLight (LightMap& map, const juce::Image& sprite, const juce::AffineTr
                   const std::array<float, 3>& colour, const PictureGrid& grid)
 {
     const auto toGrid = transform.scaled (1.0f / (float) std::max (1, grid.cellSize));
-    const auto footprint = sprite.isValid() ? transformedFootprint (sprite.getWidth(), sprite.getHeight(), toGrid)
-                                            : juce::Rectangle<int>();
-    map.rect = footprint.getIntersection ({ 0, 0, grid.gridW, grid.gridH });
-    if (map.rect.isEmpty())
-        map.rect = {};
+    map.rect = clippedFootprint (sprite, toGrid, { 0, 0, grid.gridW, grid.gridH });
     map.light.clear();
     map.litBounds = {};
     if (map.rect.isEmpty())
@@ -147,7 +138,7 @@ void rasterLight (LightMap& map, const juce::Image& sprite, const juce::AffineTr
 
     const int w = map.rect.getWidth(), h = map.rect.getHeight();
     map.light.assign ((size_t) w * (size_t) h * 3, 0.0f);
-    const auto argb = asArgb (sprite);
+    const auto argb = argbImage (sprite);
     const juce::Image::BitmapData data (argb, juce::Image::BitmapData::readOnly);
     const TransformedSampler sampler (data, toGrid);
     if (! sampler.isValid())

@@ -12,10 +12,10 @@ namespace sennwick::ui
 class BandPool;
 
 /** Rasterises a premultiplied sprite, drawn through transform (sprite pixels to picture
-    pixels), into a layer image at picture resolution, in bands on the pool. channels is 1
-    (the brightest of red, green, blue) or 3. */
+    pixels), into a layer image at picture resolution, in bands on the pool (on the calling
+    thread alone when pool is null). channels is 1 (the brightest of red, green, blue) or 3. */
 void rasterLayer (LayerImage& layer, const juce::Image& sprite, const juce::AffineTransform& transform,
-                  const std::array<float, 3>& colour, int channels, const PictureGrid& grid, BandPool& pool);
+                  const std::array<float, 3>& colour, int channels, const PictureGrid& grid, BandPool* pool);
 
 /** Rasterises a sprite into a light map of the coarse grid, scaled by colour. */
 void rasterLight (LightMap& map, const juce::Image& sprite, const juce::AffineTransform& transform,

@@ -3,6 +3,7 @@
 #include "ui/kit/LinearLightTables.h"
 #include "ui/stage/LayerOcclusion.h"
 #include "ui/stage/Linear16Table.h"
+#include "ui/stage/RectangleUnion.h"
 #include "ui/stage/SpriteRasterisers.h"
 #include "ui/stage/TransformedSampler.h"
 
@@ -45,12 +46,6 @@ float glowLevel (const std::vector<float>& glow, size_t i)
 {
     const float g = i < glow.size() ? glow[i] : 0.0f;
     return g > 0.0f ? std::min (g, 1.0f) : 0.0f; // NaN and negatives read as 0
-}
-
-juce::Image asArgb (const juce::Image& image)
-{
-    return ! image.isValid() || image.getFormat() == juce::Image::ARGB ? image
-                                                                      : image.convertedToFormat (juce::Image::ARGB);
 }
 } // namespace
 
@@ -122,8 +117,24 @@ void StageRenderer::placeBody (int i)
     {
         spriteTransforms[(size_t) i] = placed->transform;
         instance.rect = placed->rect;
-        rasteriseSprite (body.image, placed->transform, instance);
     }
+}
+
+void StageRenderer::rasteriseBodies()
+{
+    // Each body writes only its own instance, so the bodies are shared out among the workers.
+    struct Job
+    {
+        StageRenderer& renderer;
+        static void run (void* context, int first, int end)
+        {
+            auto& r = static_cast<Job*> (context)->renderer;
+            for (int i = first; i < end; ++i)
+                if (! r.sprites[(size_t) i].rect.isEmpty())
+                    rasteriseSprite (r.view().sourceOff.image, r.spriteTransforms[(size_t) i], r.sprites[(size_t) i]);
+        }
+    } job { *this };
+    bandPool.run ((int) sprites.size(), &Job::run, &job);
 }
 
 void StageRenderer::placeListenerSprite()
@@ -167,15 +178,27 @@ void StageRenderer::rebuild()
     sprites.assign (n, {});
     for (int i = 0; i < (int) n; ++i)
         placeBody (i);
+    rasteriseBodies();
     placeListenerSprite();
 
-    base = juce::Image (juce::Image::ARGB, grid.pixelW, grid.pixelH, true, juce::SoftwareImageType());
+    // Not cleared: composeBase writes every pixel.
+    base = juce::Image (juce::Image::ARGB, grid.pixelW, grid.pixelH, false, juce::SoftwareImageType());
     coverMask.assign ((size_t) grid.pixelW * (size_t) grid.pixelH, 0);
     composeBase ({ 0, 0, grid.pixelW, grid.pixelH });
 
+    // Each source's layers are built whole on one thread: a source writes only its own
+    // records, and the sprites its occlusion reads are all in place by now.
     layers.assign (n, {});
-    for (int i = 0; i < (int) n; ++i)
-        buildSourceLayers (i);
+    struct LayerJob
+    {
+        StageRenderer& renderer;
+        static void run (void* context, int first, int end)
+        {
+            for (int i = first; i < end; ++i)
+                static_cast<LayerJob*> (context)->renderer.buildSourceLayers (i, nullptr);
+        }
+    } layerJob { *this };
+    bandPool.run ((int) n, &LayerJob::run, &layerJob);
 
     picture = juce::Image (juce::Image::ARGB, grid.pixelW, grid.pixelH, false);
     {
@@ -230,8 +253,9 @@ struct StageRenderer::BaseJob
         thread_local std::vector<std::uint8_t> platePixels;
         scratch.resize ((size_t) w * 3);
         platePixels.resize ((size_t) w * 4);
-        const juce::PixelARGB background (kBackground >> 24, (kBackground >> 16) & 0xff, (kBackground >> 8) & 0xff,
-                                          kBackground & 0xff);
+        // The empty colour in the image's byte order: blue, green, red.
+        const int background[3] = { (int) (kBackground & 0xff), (int) ((kBackground >> 8) & 0xff),
+                                    (int) ((kBackground >> 16) & 0xff) };
 
         for (int r = first; r < end; ++r)
         {
@@ -242,41 +266,56 @@ struct StageRenderer::BaseJob
                 plate->sampleRow (area.getX(), y, w, platePixels.data());
             else
                 std::fill (platePixels.begin(), platePixels.end(), 0);
-            const std::uint8_t bg[4] = { background.getBlue(), background.getGreen(), background.getRed(), 255 };
             for (int i = 0; i < w; ++i)
             {
                 const auto* s = platePixels.data() + (size_t) i * 4;
-                const int a = s[3];
-                int* d = scratch.data() + (size_t) i * 3;
+                auto* px = line + (size_t) i * 4;
                 for (int k = 0; k < 3; ++k)
-                {
-                    const int byte = s[k] + (bg[k] * (255 - a) + 127) / 255;
-                    d[2 - k] = lin16[(size_t) std::min (byte, 255)]; // red, green, blue
-                }
+                    px[k] = (std::uint8_t) std::min (255, s[k] + (background[k] * (255 - s[3]) + 127) / 255);
+                px[3] = 255;
             }
             auto* mask = renderer.coverMask.data() + (size_t) y * (size_t) renderer.grid.pixelW + (size_t) area.getX();
             std::fill_n (mask, w, 0);
+
+            // The bodies are composited in linear light over the columns they reach; every other
+            // byte would only make the trip to linear light and back, which returns it unchanged.
+            int x0 = area.getRight(), x1 = area.getX();
+            const auto reach = [&] (const SpriteInstance& sprite) {
+                if (! sprite.alpha.empty() && y >= sprite.rect.getY() && y < sprite.rect.getBottom())
+                    x0 = std::min (x0, sprite.rect.getX()), x1 = std::max (x1, sprite.rect.getRight());
+            };
+            for (int index : renderer.drawOrder)
+                reach (renderer.sprites[(size_t) index]);
+            reach (renderer.listenerSprite);
+            x0 = std::max (x0, area.getX());
+            x1 = std::min (x1, area.getRight());
+            if (x0 >= x1)
+                continue;
+
+            auto* segment = line + (size_t) (x0 - area.getX()) * 4;
+            for (int i = 0; i < x1 - x0; ++i)
+                for (int k = 0; k < 3; ++k)
+                    scratch[(size_t) i * 3 + (size_t) k] = lin16[segment[(size_t) i * 4 + 2 - (size_t) k]]; // red, green, blue
 
             const auto composite = [&] (const SpriteInstance& sprite) {
                 const auto& rect = sprite.rect;
                 if (sprite.alpha.empty() || y < rect.getY() || y >= rect.getBottom())
                     return;
-                const int x0 = std::max (rect.getX(), area.getX()), x1 = std::min (rect.getRight(), area.getRight());
-                if (x0 < x1)
-                    over (scratch.data() + (size_t) (x0 - area.getX()) * 3, sprite, mask + (x0 - area.getX()), x0, x1, y);
+                const int s0 = std::max (rect.getX(), x0), s1 = std::min (rect.getRight(), x1);
+                if (s0 < s1)
+                    over (scratch.data() + (size_t) (s0 - x0) * 3, sprite, mask + (s0 - area.getX()), s0, s1, y);
             };
             for (int index : renderer.drawOrder)
                 composite (renderer.sprites[(size_t) index]);
             composite (renderer.listenerSprite);
 
-            for (int i = 0; i < w; ++i)
+            for (int i = 0; i < x1 - x0; ++i)
             {
                 const int* d = scratch.data() + (size_t) i * 3;
-                auto* px = line + (size_t) i * 4;
+                auto* px = segment + (size_t) i * 4;
                 px[2] = toDisplay[(size_t) std::clamp (d[0], 0, 65535)];
                 px[1] = toDisplay[(size_t) std::clamp (d[1], 0, 65535)];
                 px[0] = toDisplay[(size_t) std::clamp (d[2], 0, 65535)];
-                px[3] = 255;
             }
         }
     }
@@ -288,7 +327,7 @@ void StageRenderer::composeBase (juce::Rectangle<int> area)
     if (! hasSize (area) || ! base.isValid())
         return;
     int plateW = 0, plateH = 0;
-    const auto plateImage = asArgb (assets->pickPlate (viewKind, grid.pixelW, plateW, plateH));
+    const auto plateImage = argbImage (assets->pickPlate (viewKind, grid.pixelW, plateW, plateH));
 
     juce::AffineTransform toPicture;
     const double s = scale;
@@ -312,7 +351,7 @@ void StageRenderer::composeBase (juce::Rectangle<int> area)
     bandPool.run (area.getHeight(), &BaseJob::run, &job);
 }
 
-void StageRenderer::buildSourceLayers (int i)
+void StageRenderer::buildSourceLayers (int i, BandPool* pool)
 {
     auto& layer = layers[(size_t) i];
     layer = {};
@@ -343,14 +382,14 @@ void StageRenderer::buildSourceLayers (int i)
     if (style.emit > 0.0f)
         if (const auto emit = placeSource (context, view().sourceEmit, source))
             rasterLayer (layer.emitLayer, view().sourceEmit.image, emit->transform, times (style.emit, colour), 3, grid,
-                         bandPool);
+                         pool);
 
     const auto& reflect = view().sourceReflect;
     if (! isMissing (reflect) && style.reflect > 0.0f)
         if (const auto placed = placeSprite (context, reflect, floorPoint, source.height))
         {
             if (viewKind == PLAN)
-                rasterLayer (layer.reflectLayer, reflect.image, *placed, times (style.reflect, colour), 1, grid, bandPool);
+                rasterLayer (layer.reflectLayer, reflect.image, *placed, times (style.reflect, colour), 1, grid, pool);
             else
             {
                 LightMap scratch;
@@ -360,7 +399,7 @@ void StageRenderer::buildSourceLayers (int i)
         }
 
     const OcclusionScene scene { sprites, listenerSprite, drawRank };
-    occludeStrips (scene, i, layer, grid, bandPool);
+    occludeStrips (scene, i, layer, grid, pool);
 }
 
 juce::Rectangle<int> StageRenderer::boundsOf (int i) const
@@ -379,14 +418,15 @@ juce::RectangleList<int> StageRenderer::render (const std::vector<float>& glow)
     else if (hasPending && ! applyPending())
         rebuild();
 
-    juce::RectangleList<int> result;
     if (! picture.isValid())
-        return result;
+        return {};
 
     const juce::Rectangle<int> whole (0, 0, grid.pixelW, grid.pixelH);
+    std::vector<juce::Rectangle<int>> changed;
     if (fullDirty)
-        result.add (whole);
-    result.add (pendingDirty);
+        changed.push_back (whole);
+    for (const auto& area : pendingDirty)
+        changed.push_back (area);
     pendingDirty.clear();
 
     for (size_t i = 0; i < sources.size(); ++i)
@@ -396,17 +436,17 @@ juce::RectangleList<int> StageRenderer::render (const std::vector<float>& glow)
             lastGlow[i] = level;
         else if (std::abs (level - lastGlow[i]) > 1.0f / 1024.0f)
         {
-            result.add (boundsOf ((int) i));
+            changed.push_back (boundsOf ((int) i));
             lastGlow[i] = level;
         }
     }
 
-    result.clipTo (whole);
-    result.consolidate();
+    for (auto& area : changed)
+        area = area.getIntersection (whole);
+    const auto result = unionOfRectangles (changed);
     const auto& style = look.views[(size_t) (viewKind == PLAN ? PLAN : STAGE)];
     const CompositeScene scene { grid, style.whiteFrom, style.whiteFull, layers, lastGlow, coverMask, base, picture };
-    for (const auto& area : result)
-        compositor.updateRegion (scene, area, bandPool);
+    compositor.updateRegions (scene, result, bandPool);
     fullDirty = false;
     return result;
 }
@@ -484,7 +524,7 @@ bool StageRenderer::applyPending()
     for (size_t i = 0; i < n; ++i)
         if (changed[i])
         {
-            buildSourceLayers ((int) i);
+            buildSourceLayers ((int) i, &bandPool);
             pendingDirty.add (oldBounds[i]);
             pendingDirty.add (boundsOf ((int) i));
         }

@@ -97,7 +97,8 @@ private:
     void placeBody (int index);
     void placeListenerSprite();
     void composeBase (juce::Rectangle<int> area);
-    void buildSourceLayers (int index);
+    void buildSourceLayers (int index, BandPool* pool);
+    void rasteriseBodies();
     juce::Rectangle<int> boundsOf (int index) const;
 
     std::vector<RenderSource> sources;

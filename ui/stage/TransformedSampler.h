@@ -11,6 +11,14 @@ namespace sennwick::ui
     image out of any sane range (no float reaches an int conversion unchecked). */
 juce::Rectangle<int> transformedFootprint (int width, int height, const juce::AffineTransform& transform);
 
+/** The footprint of image under transform, inside bounds; empty for a null image and when
+    nothing of it falls inside. */
+juce::Rectangle<int> clippedFootprint (const juce::Image& image, const juce::AffineTransform& transform,
+                                       juce::Rectangle<int> bounds);
+
+/** The image itself when it is ARGB, else an ARGB copy (the sampler reads four bytes a pixel). */
+juce::Image argbImage (const juce::Image& image);
+
 /** Bilinear resampling of a premultiplied ARGB image through an affine transform. Each output
     pixel is worked out from its own position in the target, so a pixel's value does not
     depend on which band, clip or temporary image asked for it: incremental redraws and any
@@ -32,5 +40,7 @@ private:
     const juce::Image::BitmapData& source;
     double i00 = 0, i01 = 0, i02 = 0, i10 = 0, i11 = 0, i12 = 0;
     bool valid = false;
+    bool wholeShift = false; // a translation by whole pixels: samples are plain copies
+    int shiftX = 0, shiftY = 0;
 };
 } // namespace sennwick::ui

@@ -109,7 +109,7 @@ TEST_F (TwoSources, StripsOnWorkersEqualOneWholePass)
     BandPool three (3);
     const PictureGrid grid { 30, 20, 2, 15, 10 };
     auto strips = layers[0];
-    occludeStrips (scene, 0, strips, grid, three);
+    occludeStrips (scene, 0, strips, grid, &three);
     occludeSource (scene, 0, { 0, 0, 30, 20 }, layers[0]);
     EXPECT_EQ (strips.emitLayer.display, layers[0].emitLayer.display);
     EXPECT_EQ (strips.reflectLayer.display, layers[0].reflectLayer.display);

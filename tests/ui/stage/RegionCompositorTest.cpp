@@ -172,3 +172,33 @@ TEST (RegionCompositor, SourceBoundsJoinFloorLightAndLayersInsideThePicture)
     layers.emitLayer.rect = { 30, 15, 20, 20 };
     EXPECT_EQ (sourceBounds (layers, grid), juce::Rectangle<int> (4, 6, 36, 14));
 }
+
+TEST (RegionCompositor, ManyRegionsAtOnceEqualEachRegionAlone)
+{
+    auto setUp = [] (Picture& p) {
+        p.layers[0].floorLight = uniformLight ({ 1, 1, 10, 6 }, 0.25f);
+        p.layers[1].floorLight = uniformLight ({ 6, 0, 10, 8 }, 0.5f);
+        p.layers[1].floorLight.light[7] = 0.9f;
+        p.layers[0].reflectLayer.rect = { 3, 2, 20, 5 };
+        p.layers[0].reflectLayer.display.assign (100, 120);
+        for (int r = 2; r < 7; ++r)
+            p.layers[0].reflectLayer.runs.push_back ({ r, 3, 23 });
+        p.layers[0].reflectLayer.colour = { 1.0f, 0.4f, 0.2f };
+        p.glow = { 0.7f, 0.4f };
+    };
+    Picture together (32, 16, 2, 2), alone (32, 16, 2, 2);
+    setUp (together);
+    setUp (alone);
+    const std::vector<juce::Rectangle<int>> areas { { 0, 0, 7, 5 }, { 7, 0, 9, 3 }, { 20, 9, 12, 7 }, { 3, 6, 1, 1 } };
+    juce::RectangleList<int> list;
+    for (const auto& a : areas)
+        list.addWithoutMerging (a);
+    together.compositor.updateRegions ({ together.grid, 0.02f, 0.3f, together.layers, together.glow, together.cover,
+                                         together.base, together.picture },
+                                       list, together.pool);
+    for (const auto& a : areas)
+        alone.update (a, 0.02f, 0.3f);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 32; ++x)
+            ASSERT_EQ (together.at (x, y), alone.at (x, y)) << x << ", " << y;
+}

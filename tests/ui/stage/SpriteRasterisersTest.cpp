@@ -44,7 +44,7 @@ TEST (SpriteRasterisers, SpritesOutsideThePictureGiveEmptyRecords)
     BandPool pool (0);
     LayerImage layer;
     rasterLayer (layer, filled (8, 8, juce::Colours::white), juce::AffineTransform::translation (500, 10), kWhite, 1,
-                 kGrid, pool);
+                 kGrid, &pool);
     EXPECT_TRUE (layer.rect.isEmpty());
     EXPECT_TRUE (layer.linear.empty() && layer.display.empty() && layer.runs.empty());
     EXPECT_TRUE (layer.visibleBounds.isEmpty());
@@ -60,10 +60,10 @@ TEST (SpriteRasterisers, SpritesOutsideThePictureGiveEmptyRecords)
     mergeLight (into, map);
     EXPECT_EQ (into.light, before);
 
-    rasterLayer (layer, juce::Image(), {}, kWhite, 1, kGrid, pool);
+    rasterLayer (layer, juce::Image(), {}, kWhite, 1, kGrid, &pool);
     EXPECT_TRUE (layer.rect.isEmpty()) << "a null sprite draws nothing";
     const juce::AffineTransform degenerate (std::numeric_limits<float>::quiet_NaN(), 0, 0, 0, 1, 0);
-    rasterLayer (layer, filled (4, 4, juce::Colours::white), degenerate, kWhite, 1, kGrid, pool);
+    rasterLayer (layer, filled (4, 4, juce::Colours::white), degenerate, kWhite, 1, kGrid, &pool);
     EXPECT_TRUE (layer.rect.isEmpty()) << "a transform that is not finite draws nothing";
 }
 
@@ -73,16 +73,16 @@ TEST (SpriteRasterisers, OpaquePixelsConvertToLinearLight)
     const auto& t = tables();
     LayerImage white, single, triple;
     const auto at = juce::AffineTransform::translation (10, 10);
-    rasterLayer (white, filled (4, 4, juce::Colours::white), at, kWhite, 1, kGrid, pool);
+    rasterLayer (white, filled (4, 4, juce::Colours::white), at, kWhite, 1, kGrid, &pool);
     EXPECT_EQ (white.rect, juce::Rectangle<int> (9, 9, 6, 6)) << "footprint grown by one pixel";
     EXPECT_FLOAT_EQ (white.linear[indexOf (white, 11, 11)], 1.0f);
     EXPECT_EQ (white.display[indexOf (white, 11, 11)], 255);
 
     const juce::Colour colour (40, 200, 90);
-    rasterLayer (single, filled (4, 4, colour), at, kWhite, 1, kGrid, pool);
+    rasterLayer (single, filled (4, 4, colour), at, kWhite, 1, kGrid, &pool);
     EXPECT_FLOAT_EQ (single.linear[indexOf (single, 11, 11)], t.toLinear[200]);
 
-    rasterLayer (triple, filled (4, 4, colour), at, { 0.5f, 0.25f, 1.0f }, 3, kGrid, pool);
+    rasterLayer (triple, filled (4, 4, colour), at, { 0.5f, 0.25f, 1.0f }, 3, kGrid, &pool);
     const auto i = indexOf (triple, 12, 12);
     EXPECT_FLOAT_EQ (triple.linear[i + 0], t.toLinear[40]);
     EXPECT_FLOAT_EQ (triple.linear[i + 1], t.toLinear[200]);
@@ -97,7 +97,7 @@ TEST (SpriteRasterisers, RunsHoldEveryLitPixelAndVisibleBoundsOnlyBrightOnes)
     LayerImage layer;
     // A pixel of display value 1, a gap, and a bright pixel.
     rasterLayer (layer, spriteRow ({ 0xff010101, 0x00000000, 0xffffffff }), juce::AffineTransform::translation (20, 20),
-                 kWhite, 1, kGrid, pool);
+                 kWhite, 1, kGrid, &pool);
     EXPECT_EQ (layer.display[indexOf (layer, 20, 20)], 1);
     ASSERT_EQ (layer.runs.size(), 2u);
     EXPECT_EQ (layer.runs[0].row, 20);
@@ -122,8 +122,8 @@ TEST (SpriteRasterisers, BandsOnWorkersGiveTheSameLayerAsOneThread)
     {
         const auto cropped = sprite.getClippedImage ({ 0, 0, 40, rows }).createCopy();
         LayerImage a, b;
-        rasterLayer (a, cropped, transform, kWhite, 3, kGrid, none);
-        rasterLayer (b, cropped, transform, kWhite, 3, kGrid, three);
+        rasterLayer (a, cropped, transform, kWhite, 3, kGrid, &none);
+        rasterLayer (b, cropped, transform, kWhite, 3, kGrid, &three);
         EXPECT_EQ (a.rect, b.rect);
         EXPECT_EQ (a.display, b.display) << rows << " sprite rows";
         EXPECT_EQ (a.linear, b.linear);
