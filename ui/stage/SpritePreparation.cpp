@@ -4,8 +4,8 @@
 #include "ui/stage/StageAssets.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <vector>
 
 namespace sennwick::ui
 {
@@ -92,19 +92,30 @@ float removeShadowVeil (juce::Image& image)
     const int W = image.getWidth(), H = image.getHeight();
     juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
 
-    std::vector<float> ring;
-    ring.reserve ((size_t) (2 * (W + H) * 3));
+    // The ring's alpha bytes as a histogram: its median is then a walk over 256 counts.
+    std::array<int, 256> counts {};
+    int n = 0;
     for (int y = 0; y < H; ++y)
+    {
+        const bool wholeRow = y < 3 || y >= H - 3;
+        const auto* line = pixels.getLinePointer (y);
         for (int x = 0; x < W; ++x)
-            if (x < 3 || y < 3 || x >= W - 3 || y >= H - 3)
-                ring.push_back (pixels.getPixelPointer (x, y)[3] / 255.0f);
+        {
+            if (! wholeRow && x == 3 && W - 3 > 3)
+                x = W - 3; // skip the inside of the row
+            ++counts[line[x * pixels.pixelStride + 3]];
+            ++n;
+        }
+    }
 
     float m = 0.0f;
-    if (! ring.empty())
+    if (n > 0)
     {
-        const auto middle = ring.begin() + (std::ptrdiff_t) (ring.size() / 2);
-        std::nth_element (ring.begin(), middle, ring.end());
-        m = *middle;
+        // The element at index n / 2 in ascending order (the upper median for even n).
+        int seen = 0, byte = 0;
+        while (seen + counts[(size_t) byte] <= n / 2)
+            seen += counts[(size_t) byte++];
+        m = byte / 255.0f;
     }
 
     // Below 0.02 there is no veil; at 1 the whole ring is opaque and there is nothing to stretch
@@ -112,26 +123,32 @@ float removeShadowVeil (juce::Image& image)
     if (m < 0.02f || m >= 1.0f)
         return m;
 
+    // The new alpha depends only on the old one: one table for the whole image.
+    std::array<int, 256> newAlpha {};
+    for (int a = 0; a < 256; ++a)
+    {
+        const float o = std::clamp ((a / 255.0f - m) / (1.0f - m), 0.0f, 1.0f);
+        newAlpha[(size_t) a] = o <= 0.0f ? -1 : o >= 1.0f ? 255 : (int) std::nearbyint (o * 255.0f);
+    }
+
     for (int y = 0; y < H; ++y)
     {
         auto* p = pixels.getLinePointer (y);
         for (int x = 0; x < W; ++x, p += pixels.pixelStride)
         {
             const int a = p[3];
-            int colour[3];
-            for (int c = 0; c < 3; ++c)
-                colour[c] = a == 255 ? p[c] : a == 0 ? 0 : std::min (p[c] * 255 / a, 255);
-
-            const float o = std::clamp ((a / 255.0f - m) / (1.0f - m), 0.0f, 1.0f);
-            if (o <= 0.0f)
+            const int t = newAlpha[(size_t) a];
+            if (t < 0)
             {
                 p[0] = p[1] = p[2] = p[3] = 0;
                 continue;
             }
 
-            const int t = o >= 1.0f ? 255 : (int) std::nearbyint (o * 255.0f);
             for (int c = 0; c < 3; ++c)
-                p[c] = (juce::uint8) (t < 255 ? (t == 0 ? 0 : (colour[c] * t + 127) >> 8) : colour[c]);
+            {
+                const int straight = a == 255 ? p[c] : a == 0 ? 0 : std::min (p[c] * 255 / a, 255);
+                p[c] = (juce::uint8) (t < 255 ? (t == 0 ? 0 : (straight * t + 127) >> 8) : straight);
+            }
             p[3] = (juce::uint8) t;
         }
     }

@@ -131,6 +131,11 @@ juce::String readStageText (const juce::File& file)
     return in.readEntireStreamAsString();
 }
 
+bool isJsonObject (const juce::var& value)
+{
+    return value.getDynamicObject() != nullptr;
+}
+
 juce::var readStageJson (const juce::File& file)
 {
     const auto text = readStageText (file);
@@ -147,12 +152,6 @@ bool isPlainFileName (const juce::String& name)
 {
     return name.isNotEmpty() && name != "." && name != ".." && ! name.containsChar ('/')
         && ! name.containsChar ('\\') && ! name.containsChar (0);
-}
-
-double finiteNumber (const juce::var& value)
-{
-    const double number = value;
-    return std::isfinite (number) ? number : 0.0;
 }
 
 double stageNumber (const juce::var& object, const juce::Identifier& key, double fallback)
@@ -227,7 +226,7 @@ StageRoomCameras readStageRoomCameras (const juce::File& roomFolder, juce::Strin
     StageRoomCameras result;
     const auto file = roomFolder.getChildFile ("cameras.json");
     const auto json = readStageJson (file);
-    if (! json.isObject())
+    if (! isJsonObject (json))
     {
         addStageNote (notes, "cameras.json: not a JSON object");
         return result;
@@ -240,7 +239,7 @@ StageRoomCameras readStageRoomCameras (const juce::File& roomFolder, juce::Strin
     for (int view = 0; view < 2; ++view)
     {
         const auto camera = json["cameras"][viewWords[view]];
-        if (! camera.isObject())
+        if (! isJsonObject (camera))
             continue;
 
         auto& out = result.views[(size_t) view];
@@ -259,7 +258,7 @@ StageRoomCameras readStageRoomCameras (const juce::File& roomFolder, juce::Strin
         if (const auto* resolutions = camera["resolutions"].getArray())
             for (const auto& resolution : *resolutions)
             {
-                if (! resolution.isObject())
+                if (! isJsonObject (resolution))
                     continue;
                 const auto name = resolution["plate"].toString();
                 const auto w = stageNumber (resolution, "w"), h = stageNumber (resolution, "h");

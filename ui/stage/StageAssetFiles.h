@@ -27,6 +27,9 @@ inline constexpr int maxStageJsonDepth = 64;
     block the reader, is not). */
 bool isPresentFile (const juce::File& file);
 
+/** True for a JSON object (not an array, which the framework also counts as an object). */
+bool isJsonObject (const juce::var& value);
+
 /** The parsed JSON of a file; a void var when it is missing, too large, nested too deeply or
     not valid JSON. */
 juce::var readStageJson (const juce::File& file);
@@ -41,9 +44,6 @@ bool isPlainFileName (const juce::String& name);
 /** The number under key of an object: fallback when the key is absent or the value is not
     finite; text that is not a number reads as 0. */
 double stageNumber (const juce::var& object, const juce::Identifier& key, double fallback = 0.0);
-
-/** A value read as a number: 0 when it is not finite. */
-double finiteNumber (const juce::var& value);
 
 /** An array of exactly two finite numbers. */
 std::optional<std::array<float, 2>> stagePair (const juce::var& value);

@@ -1,7 +1,7 @@
 #include "ui/stage/StageAssets.h"
 
 #include "ui/stage/SpritePreparation.h"
-#include "ui/stage/StageJpeg.h"
+#include "ui/stage/StageImageCodecs.h"
 
 #include "platform/FileStatus.h"
 
@@ -16,15 +16,6 @@ namespace
     {
         static const juce::Image empty;
         return empty;
-    }
-
-    /** A new premultiplied ARGB software image of the decoded image's size, painted with it. */
-    juce::Image toStageFormat (const juce::Image& decoded)
-    {
-        juce::Image image (juce::Image::ARGB, decoded.getWidth(), decoded.getHeight(), true, juce::SoftwareImageType());
-        juce::Graphics g (image);
-        g.drawImageAt (decoded, 0, 0);
-        return image;
     }
 
     bool isJpeg (const juce::MemoryBlock& bytes)
@@ -44,7 +35,7 @@ namespace
         if (const auto* entries = list.getArray())
             for (const auto& entry : *entries)
                 // Only a plain file name can match a sprite's file; anything else is dropped.
-                if (entry.isObject() && entry.hasProperty ("file") && isPlainFileName (entry["file"].toString()))
+                if (isJsonObject (entry) && entry.hasProperty ("file") && isPlainFileName (entry["file"].toString()))
                     index[entry["file"].toString()] = entry;
     }
 } // namespace
@@ -67,23 +58,13 @@ juce::Image decodeStageImage (const juce::File& file)
             return {};
     }
 
-    juce::Image decoded;
+    // Both decoders give premultiplied ARGB software images, the one format of the room art.
+    const auto* data = static_cast<const std::uint8_t*> (bytes.getData());
     if (isJpeg (bytes))
-    {
-        decoded = decodeStageJpeg (static_cast<const std::uint8_t*> (bytes.getData()), bytes.getSize(), maxStageImageSide);
-        return decoded; // already premultiplied ARGB, opaque
-    }
-
+        return decodeStageJpeg (data, bytes.getSize(), maxStageImageSide);
     if (isPng (bytes))
-    {
-        juce::MemoryInputStream in (bytes, false);
-        juce::PNGImageFormat png;
-        decoded = png.decodeImage (in);
-    }
-
-    if (! decoded.isValid() || decoded.getWidth() > maxStageImageSide || decoded.getHeight() > maxStageImageSide)
-        return {};
-    return toStageFormat (decoded);
+        return decodeStagePng (data, bytes.getSize(), maxStageImageSide);
+    return {};
 }
 
 StageAssets::StageAssets (StageAssets&& other) noexcept
@@ -166,7 +147,7 @@ StageAssets loadStageAssets (const juce::File& roomFolder, const StageRoomCamera
     const auto sprites = readStageJson (spritesFile);
     if (sprites.isArray())
         readSpriteIndex (sprites, index);
-    else if (sprites.isObject())
+    else if (isJsonObject (sprites))
     {
         readSpriteIndex (sprites["sprites"], index);
         assets.surfaceZ = stageNumber (sprites, "surfaceZ", 0.0);
@@ -204,13 +185,13 @@ StageAssets loadStageAssets (const juce::File& roomFolder, const StageRoomCamera
 
     const auto styleFile = roomFolder.getChildFile ("style.json");
     const auto style = readStageJson (styleFile);
-    if (style.isObject())
+    if (isJsonObject (style))
     {
         static constexpr const char* keys[styleFactorCount] = { "pool", "emit", "beam", "reflect", "whiteFrom", "whiteFull" };
         for (int view = 0; view < stageViewCount; ++view)
         {
             const auto block = style[viewWords[view]];
-            if (! block.isObject())
+            if (! isJsonObject (block))
                 continue;
             for (int k = 0; k < styleFactorCount; ++k)
             {

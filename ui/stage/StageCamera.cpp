@@ -82,7 +82,9 @@ StageCameraSpec readStageCamera (const juce::var& camera)
         for (int i = 0; i < juce::jmin (4, rows->size()); ++i)
             if (const auto* row = (*rows)[i].getArray())
                 for (int j = 0; j < juce::jmin (4, row->size()); ++j)
-                    spec.worldToCamera[(size_t) i][(size_t) j] = finiteNumber ((*row)[j]);
+                    // Kept as read: a matrix that is not finite makes the camera unusable
+                    // (isUsableCamera) rather than quietly becoming another matrix.
+                    spec.worldToCamera[(size_t) i][(size_t) j] = (double) (*row)[j];
 
     return spec;
 }

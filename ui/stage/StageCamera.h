@@ -33,7 +33,8 @@ struct StageCameraSpec
 };
 
 /** Reads a camera object (every number as a double, a missing or non-finite one as 0; pixel
-    aspect 1, 1 unless given as exactly two finite numbers). */
+    aspect 1, 1 unless given as exactly two finite numbers). The matrix is kept as read, so
+    that one with a non-finite entry fails isUsableCamera. */
 StageCameraSpec readStageCamera (const juce::var& cameraObject);
 
 /** True when the spec can project anything: its rotation is finite and invertible and its

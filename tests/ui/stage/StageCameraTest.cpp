@@ -227,13 +227,16 @@ TEST (StageCamera, CameraThatCannotProjectProjectsNothing)
     auto infinite = lookingDown (true);
     infinite.orthoScale = 20;
     infinite.worldToCamera[0][0] = std::numeric_limits<double>::infinity();
+    const auto overflowing = readStageCamera (json (R"({ "type": "ORTHO", "ortho_scale": 20,
+        "world_to_camera": [[1,0,0,1e999],[0,1,0,0],[0,0,1,-10]] })"));
+    EXPECT_TRUE (std::isinf (overflowing.worldToCamera[0][3]));
     auto zeroScale = lookingDown (true);
     zeroScale.orthoScale = 0;
     auto zeroSensor = lookingDown (false);
     zeroSensor.sensorWidthMm = 0;
 
     const double point[3] { 1, 1, 0 };
-    for (const auto& spec : { StageCameraSpec(), singular, infinite, zeroScale, zeroSensor })
+    for (const auto& spec : { StageCameraSpec(), singular, infinite, overflowing, zeroScale, zeroSensor })
     {
         EXPECT_FALSE (isUsableCamera (spec));
         const auto cam = StageCamera::build (spec, 1000, 1000, 500, 500, 1.0f);

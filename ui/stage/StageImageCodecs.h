@@ -12,4 +12,8 @@ namespace sennwick::ui
     errors never leave this function. sideLimit bounds each side, checked before any pixel
     memory is taken. */
 juce::Image decodeStageJpeg (const std::uint8_t* data, std::size_t size, int sideLimit);
+
+/** Decodes a PNG held in memory into a premultiplied ARGB software image; a null image for a
+    damaged or cut file, or one larger than sideLimit on a side. */
+juce::Image decodeStagePng (const std::uint8_t* data, std::size_t size, int sideLimit);
 } // namespace sennwick::ui

@@ -1,4 +1,4 @@
-#include "ui/stage/StageJpeg.h"
+#include "ui/stage/StageImageCodecs.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -6,6 +6,9 @@
 #include <cstring>
 
 #include <jpeglib.h>
+#include <png.h>
+
+#include <vector>
 
 namespace sennwick::ui
 {
@@ -120,6 +123,48 @@ juce::Image decodeStageJpeg (const std::uint8_t* data, std::size_t size, int sid
         }
     }
     std::free (rgb);
+    return image;
+}
+
+juce::Image decodeStagePng (const std::uint8_t* data, std::size_t size, int sideLimit)
+{
+    if (data == nullptr || size == 0)
+        return {};
+
+    // The library's simplified reader keeps its error jumps to itself and reports failure.
+    png_image png {};
+    png.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_memory (&png, data, size) == 0)
+        return {};
+
+    if (png.width == 0 || png.height == 0 || png.width > (png_uint_32) sideLimit || png.height > (png_uint_32) sideLimit)
+    {
+        png_image_free (&png);
+        return {};
+    }
+
+    png.format = PNG_FORMAT_BGRA;
+    const auto width = (int) png.width, height = (int) png.height;
+    std::vector<std::uint8_t> pixels (PNG_IMAGE_SIZE (png));
+    if (png_image_finish_read (&png, nullptr, pixels.data(), 0, nullptr) == 0)
+    {
+        png_image_free (&png);
+        return {};
+    }
+
+    juce::Image image (juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
+    juce::Image::BitmapData out (image, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < height; ++y)
+    {
+        const auto* in = pixels.data() + (std::size_t) y * (std::size_t) width * 4;
+        auto* line = out.getLinePointer (y);
+        for (int x = 0; x < width; ++x, in += 4)
+        {
+            auto* p = reinterpret_cast<juce::PixelARGB*> (line + x * out.pixelStride);
+            p->setARGB (in[3], in[2], in[1], in[0]);
+            p->premultiply();
+        }
+    }
     return image;
 }
 } // namespace sennwick::ui
