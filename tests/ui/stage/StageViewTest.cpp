@@ -43,6 +43,52 @@ juce::String lookAt (std::array<double, 3> eye, std::array<double, 3> target)
     return text + "[0,0,0,1]]";
 }
 
+/** A plate in register with its camera: room 0's floor as a one-metre grid, its stage drawn
+    lighter, so a source drawn anywhere else than its place shows at once. */
+juce::Image floorPlate (const juce::String& cameraJson, int w, int h)
+{
+    const auto camera = StageCamera::build (readStageCamera (juce::JSON::parse (cameraJson)), w, h, w, h, 1.0f);
+    const auto room = sennwick::engine::probeRoomModel ({});
+    juce::Image plate (juce::Image::RGB, w, h, true);
+    juce::Graphics g (plate);
+    g.fillAll (juce::Colour (0xff1a1820));
+    auto line = [&] (double x0, double y0, double x1, double y1, juce::Colour colour, float width)
+    {
+        juce::Path path;
+        bool started = false;
+        for (int i = 0; i <= 40; ++i) // in short pieces, so a line that leaves the view still draws
+        {
+            const double t = i / 40.0, p[3] { x0 + (x1 - x0) * t, y0 + (y1 - y0) * t, 0.0 };
+            float q[2] {};
+            if (! camera.projectToPixels (p, q))
+            {
+                started = false;
+                continue;
+            }
+            if (started)
+                path.lineTo (q[0], q[1]);
+            else
+                path.startNewSubPath (q[0], q[1]);
+            started = true;
+        }
+        g.setColour (colour);
+        g.strokePath (path, juce::PathStrokeType (width));
+    };
+    const auto& l = room.layout;
+    g.setColour (juce::Colour (0xff2a2733));
+    for (int x = -2; x <= 12; ++x)
+        line (x, -2.0, x, 14.0, juce::Colour (0xff34303f), 1.0f);
+    for (int y = -2; y <= 14; ++y)
+        line (-2.0, y, 12.0, y, juce::Colour (0xff34303f), 1.0f);
+    const double left = l.centreX - l.halfWidth, right = l.centreX + l.halfWidth;
+    const juce::Colour stage (0xff6a6080);
+    line (left, l.nearY, right, l.nearY, stage, 2.0f);
+    line (left, l.farY, right, l.farY, stage, 2.0f);
+    line (left, l.nearY, left, l.farY, stage, 2.0f);
+    line (right, l.nearY, right, l.farY, stage, 2.0f);
+    return plate;
+}
+
 /** A room 0 folder from the fixture, with cameras that frame room 0's stage: a three-quarter
     camera behind the listener (or the one given) and a plan from above. */
 juce::File writeFramedRoom (const sennwick::test::StageFixture& fixture,
@@ -58,6 +104,8 @@ juce::File writeFramedRoom (const sennwick::test::StageFixture& fixture,
                       "\"resolutions\": [" + sennwick::test::StageFixture::resolution (1000, 1000, "plan_1000") + "] }";
     sennwick::test::StageFixture::writeText (folder.getChildFile ("cameras.json"),
                                              "{ \"room\": 0, \"cameras\": { \"stage\": " + stageCamera + ", \"plan\": " + plan + " } }");
+    sennwick::test::StageFixture::writeJpeg (folder.getChildFile ("stage_1920.jpg"), floorPlate (stageCamera, 1920, 1080));
+    sennwick::test::StageFixture::writePng (folder.getChildFile ("plan_1000.png"), floorPlate (plan, 1000, 1000));
 
     // Every sprite placed, so both views show bodies, listener and light.
     juce::StringArray entries {
