@@ -352,7 +352,9 @@ void StageView::pointerMoved (juce::Point<float> point)
         hovered = now;
         repaintAll = true;
     }
-    setMouseCursor (hit >= 0 ? juce::MouseCursor::DraggingHandCursor : juce::MouseCursor::NormalCursor);
+    // Only a view on screen has a pointer to shape (and making the hand cursor decodes an image).
+    if (isShowing())
+        setMouseCursor (hit >= 0 ? juce::MouseCursor::DraggingHandCursor : juce::MouseCursor::NormalCursor);
 }
 
 void StageView::pointerLeft()
