@@ -89,12 +89,12 @@ juce::Image floorPlate (const juce::String& cameraJson, int w, int h)
     return plate;
 }
 
-/** A room 0 folder from the fixture, with cameras that frame room 0's stage: a three-quarter
+/** A room 0 folder written by the fixture, with cameras that frame room 0's stage: a three-quarter
     camera behind the listener (or the one given) and a plan from above. */
-juce::File writeFramedRoom (const sennwick::test::StageFixture& fixture,
+juce::File writeFramedRoom (const juce::File& root,
                             juce::String stageCamera = {})
 {
-    auto folder = fixture.folder ("room0");
+    auto folder = root.getChildFile ("room0");
     sennwick::test::StageFixture::writeRoom (folder, 0);
     if (stageCamera.isEmpty())
         stageCamera = "{ \"type\": \"PERSP\", \"lens_mm\": 28, \"sensor_width_mm\": 36, \"clip_start\": 0.1, "
@@ -157,7 +157,7 @@ protected:
 
     std::shared_ptr<StageAssets> loadArt (const juce::String& stageCamera = {})
     {
-        return std::make_shared<StageAssets> (loadStageAssets (writeFramedRoom (fixture, stageCamera)));
+        return std::make_shared<StageAssets> (loadStageAssets (writeFramedRoom (root, stageCamera)));
     }
 
     /** Four sources on the framed room, in that view, with the picture built. */
@@ -221,7 +221,15 @@ protected:
 
     const Source& modelSource (const Uuid& uuid) { return *model().findSource (uuid); }
 
-    sennwick::test::StageFixture fixture;
+    // A folder of this test's own: test programs run side by side, and a shared name would let
+    // one remove another's rooms.
+    const juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                .getChildFile ("sennwick-stage-view-" + juce::Uuid().toString());
+    const struct Cleanup
+    {
+        juce::File folder;
+        ~Cleanup() { folder.deleteRecursively(); }
+    } cleanup { root };
     std::unique_ptr<StageView> view;
     double now = 100.0;
 };
@@ -582,7 +590,7 @@ TEST_F (StageViewTest, ArtWithoutPlatesDrawsTheDarkFillAndHitsNothing)
 {
     addPeers();
     auto& v = makeView();
-    auto art = std::make_shared<StageAssets> (loadStageAssets (fixture.folder ("empty")));
+    auto art = std::make_shared<StageAssets> (loadStageAssets (root.getChildFile ("empty")));
     v.setRoomArt (art, roomLook (art.get()));
     settle();
     EXPECT_TRUE (v.currentRenderer().getPicture().isNull());
