@@ -575,6 +575,20 @@ TEST_F (StageViewTest, AChangeDuringABuildIsBuiltAfterTheSwap)
     EXPECT_EQ (v.currentRenderer().width, 800);
 }
 
+TEST_F (StageViewTest, APaintAtAnotherPixelScaleRebuildsAtThatScale)
+{
+    auto& v = fourSourcesOnArt (STAGE);
+    EXPECT_FLOAT_EQ (v.currentRenderer().scale, 1.0f);
+    picture (2.0f);
+    settle();
+    EXPECT_FLOAT_EQ (v.currentRenderer().scale, 2.0f);
+    EXPECT_EQ (v.currentRenderer().getPicture().getWidth(), 1920);
+    const auto sharp = picture (2.0f);
+    EXPECT_EQ (sharp.getWidth(), 1920);
+    settle();
+    EXPECT_FLOAT_EQ (v.currentRenderer().scale, 2.0f) << "the same scale builds nothing new";
+}
+
 TEST_F (StageViewTest, DestroyedWhileBuildingWaitsForTheBuild)
 {
     addPeers();
