@@ -96,22 +96,22 @@ juce::File plateFile (int width)
 StageCameraSpec stageCamera()
 {
     // At (0, -8, 4) looking down toward the stage centre; camera x along world x.
-    StageCameraSpec spec;
-    spec.lensMm = 30.0;
-    spec.sensorWidthMm = 36.0;
-    spec.clipStart = 0.1;
+    StageCameraSpec camera;
+    camera.lensMm = 30.0;
+    camera.sensorWidthMm = 36.0;
+    camera.clipStart = 0.1;
     const double c = 2.0 / std::sqrt (5.0), s = 1.0 / std::sqrt (5.0);
-    spec.worldToCamera = { { { 1, 0, 0, 0 }, { 0, s, c, 8 * s - 4 * c }, { 0, -c, s, -(8 * c + 4 * s) }, { 0, 0, 0, 1 } } };
-    return spec;
+    camera.worldToCamera = { { { 1, 0, 0, 0 }, { 0, s, c, 8 * s - 4 * c }, { 0, -c, s, -(8 * c + 4 * s) }, { 0, 0, 0, 1 } } };
+    return camera;
 }
 
 StageCameraSpec planCamera()
 {
-    StageCameraSpec spec;
-    spec.ortho = true;
-    spec.orthoScale = 12.0;
-    spec.worldToCamera = { { { 1, 0, 0, 0 }, { 0, 1, 0, -2 }, { 0, 0, 1, -10 }, { 0, 0, 0, 1 } } };
-    return spec;
+    StageCameraSpec camera;
+    camera.ortho = true;
+    camera.orthoScale = 12.0;
+    camera.worldToCamera = { { { 1, 0, 0, 0 }, { 0, 1, 0, -2 }, { 0, 0, 1, -10 }, { 0, 0, 0, 1 } } };
+    return camera;
 }
 } // namespace
 
