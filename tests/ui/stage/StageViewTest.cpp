@@ -487,6 +487,34 @@ TEST_F (StageViewTest, APaintAtAnotherPixelScaleRebuildsAtThatScale)
     EXPECT_FLOAT_EQ (v.currentRenderer().scale, 2.0f) << "the same scale builds nothing new";
 }
 
+TEST_F (StageViewTest, AfterASwapTheOldPictureFadesOutOverAQuarterSecond)
+{
+    auto& v = fourSourcesOnArt (STAGE);
+    auto difference = [] (const juce::Image& a, const juce::Image& b)
+    {
+        double sum = 0.0;
+        int n = 0;
+        for (int y = 0; y < a.getHeight(); y += 4)
+            for (int x = 0; x < a.getWidth(); x += 4, ++n)
+                sum += std::abs (a.getPixelAt (x, y).getBrightness() - b.getPixelAt (x, y).getBrightness());
+        return sum / n;
+    };
+    const auto before = picture();
+    v.setViewKind (PLAN);
+    for (int i = 0; i < 4000 && v.currentRenderer().viewKind != PLAN; ++i)
+    {
+        frame();
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    const auto atSwap = picture();
+    for (int i = 0; i < 20; ++i)
+        frame();
+    const auto after = picture();
+    EXPECT_GT (difference (before, after), 0.02) << "the views differ";
+    EXPECT_LT (difference (before, atSwap), 0.2 * difference (before, after)) << "the old picture covers the new at first";
+    EXPECT_EQ (difference (after, picture()), 0.0) << "and is gone after a quarter second";
+}
+
 TEST_F (StageViewTest, DestroyedWhileBuildingWaitsForTheBuild)
 {
     addPeers();
