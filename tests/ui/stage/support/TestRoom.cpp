@@ -65,13 +65,15 @@ juce::File plateFile (int width)
 {
     static std::mutex lock;
     static std::map<int, juce::File> files;
-    static const juce::File folder = [] {
-        auto f = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getChildFile ("sennwick-renderer-test-" + juce::String (juce::Time::currentTimeMillis()) + "-"
-                                    + juce::String (juce::Random::getSystemRandom().nextInt (1 << 30)));
-        f.createDirectory();
-        return f;
-    }();
+    // Removed again when the process ends.
+    static const struct Folder
+    {
+        juce::File file = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                              .getChildFile ("sennwick-renderer-test-" + juce::String (juce::Time::currentTimeMillis())
+                                             + "-" + juce::String (juce::Random::getSystemRandom().nextInt (1 << 30)));
+        Folder() { file.createDirectory(); }
+        ~Folder() { file.deleteRecursively(); }
+    } folder;
     const std::lock_guard guard (lock);
     if (auto found = files.find (width); found != files.end())
         return found->second;
@@ -87,7 +89,7 @@ juce::File plateFile (int width)
         for (int x = 0; x < 720; x += 48)
             g.drawLine ((float) x * k, 200.0f * k, (float) (x * 2 - 360) * k, 422.0f * k, 1.5f * k);
     }
-    auto file = folder.getChildFile ("plate" + juce::String (width) + ".png");
+    auto file = folder.file.getChildFile ("plate" + juce::String (width) + ".png");
     juce::FileOutputStream out (file);
     juce::PNGImageFormat().writeImageToStream (plate, out);
     return files[width] = file;
