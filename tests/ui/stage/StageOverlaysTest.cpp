@@ -114,13 +114,25 @@ TEST_F (StageOverlaysTest, DarkOrUnfocusedOrUnprojectableSourcesDrawNothing)
     EXPECT_EQ (litPixels (paint ({ nowhere }), { 0, 0, 1000, 600 }), 0);
 }
 
-TEST_F (StageOverlaysTest, CeilingReflectionsAreHiddenByTheRoomLook)
+TEST_F (StageOverlaysTest, ReflectionsNearCeilingOrFloorAreHiddenAsTheLookSays)
 {
     mark.hovered = true;
-    mark.reflections[0] = { -3.0, 0.0, 3.99, -6.0 };
-    EXPECT_EQ (litPixels (paint ({ mark }), { 470, 245, 10, 10 }), 0);
-    scene.look.hideCeilingReflections = false;
-    EXPECT_GT (litPixels (paint ({ mark }), { 470, 245, 10, 10 }), 0);
+    struct Case { double height; bool hideCeiling, flatten, drawn; };
+    const Case cases[] {
+        { 3.99, true, false, false },  // the room look hides the ceiling
+        { 3.99, false, false, true },
+        { 0.02, true, false, true },   // the floor stays with the room look
+        { 0.02, false, true, false },  // flattened: floor and ceiling both go
+        { 3.99, false, true, false },
+        { 1.5, false, true, true },
+    };
+    for (const auto& c : cases)
+    {
+        mark.reflections[0] = { -3.0, 0.0, c.height, -6.0 };
+        scene.look.hideCeilingReflections = c.hideCeiling;
+        scene.look.flattenReflections = c.flatten;
+        EXPECT_EQ (litPixels (paint ({ mark }), { 470, 245, 10, 10 }) > 0, c.drawn) << c.height << " m";
+    }
 }
 
 TEST_F (StageOverlaysTest, LinksAreDrawnWithAFloorOnTheirAmount)
