@@ -188,7 +188,7 @@ struct RegionCompositor::FrameJob
                 }
                 const int keep = 255 - m;
                 const auto add = [&] (int byte, std::uint32_t light) {
-                    const int l = (int) light * keep / 255;
+                    const int l = m == 0 ? (int) light : (int) light * keep / 255;
                     px[byte] = l == 0 ? bx[byte] : toDisplay[(size_t) std::min (lin16[bx[byte]] + l, 65535)];
                 };
                 add (kRed, red);
