@@ -7,6 +7,8 @@
 
 namespace
 {
+using namespace sennwick;
+using namespace sennwick::stage;
 using sennwick::bench::FullStage;
 
 void refresh (benchmark::State& state)
