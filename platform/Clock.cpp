@@ -27,4 +27,26 @@ std::uint64_t wallClockMillis() noexcept
 }
 
 std::uint64_t rawCounterNanos() noexcept { return readNanos (CLOCK_MONOTONIC_RAW); }
+
+LocalTime localTimeNow() noexcept
+{
+    timespec ts {};
+    clock_gettime (CLOCK_REALTIME, &ts);
+
+    tm parts {};
+    const time_t seconds = ts.tv_sec;
+    if (localtime_r (&seconds, &parts) == nullptr)
+        return {};
+
+    LocalTime t;
+    t.year = parts.tm_year + 1900;
+    t.month = parts.tm_mon + 1;
+    t.day = parts.tm_mday;
+    t.hour = parts.tm_hour;
+    t.minute = parts.tm_min;
+    t.second = parts.tm_sec;
+    t.millisecond = static_cast<int> (ts.tv_nsec / 1'000'000);
+    t.utcOffsetMinutes = static_cast<int> (parts.tm_gmtoff / 60);
+    return t;
+}
 } // namespace sennwick::platform

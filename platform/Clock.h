@@ -15,4 +15,16 @@ std::uint64_t wallClockMillis() noexcept;
 /** Nanoseconds of the raw hardware monotonic clock (CLOCK_MONOTONIC_RAW), unaffected by clock
     slewing. Seeds the fallback random generator. */
 std::uint64_t rawCounterNanos() noexcept;
+
+/** A moment of the local wall clock, with the local offset from UTC at that moment. */
+struct LocalTime
+{
+    int year = 1970, month = 1, day = 1;
+    int hour = 0, minute = 0, second = 0, millisecond = 0;
+    /** Local time minus UTC, in minutes (east positive). */
+    int utcOffsetMinutes = 0;
+};
+
+/** The current local time (localtime_r with the system's time zone rules). */
+LocalTime localTimeNow() noexcept;
 } // namespace sennwick::platform

@@ -2,6 +2,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <string>
 #include <gtest/gtest.h>
 
 using namespace sennwick::platform;
@@ -36,4 +39,33 @@ TEST (Clock, WallClockIsUnixMilliseconds)
     const auto wall = wallClockMillis();
     EXPECT_NEAR (static_cast<double> (wall), static_cast<double> (system), 1000.0);
     EXPECT_GT (wall, 1'600'000'000'000u); // after September 2020: milliseconds, not seconds
+}
+
+TEST (Clock, LocalTimeCarriesTheZoneOffset)
+{
+    struct Case
+    {
+        const char* zone;
+        int offsetMinutes;
+    };
+    // Zones without daylight saving, so the offset does not depend on the date.
+    const Case cases[] = { { "UTC0", 0 }, { "XYZ-5:30", 330 }, { "XYZ3", -180 } };
+
+    const auto saved = ::getenv ("TZ") != nullptr ? std::string (::getenv ("TZ")) : std::string();
+    const bool hadZone = ::getenv ("TZ") != nullptr;
+    for (const auto& c : cases)
+    {
+        ::setenv ("TZ", c.zone, 1);
+        ::tzset();
+        const auto t = localTimeNow();
+        EXPECT_EQ (t.utcOffsetMinutes, c.offsetMinutes) << c.zone;
+        EXPECT_GE (t.year, 2020);
+        EXPECT_TRUE (t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31);
+        EXPECT_TRUE (t.millisecond >= 0 && t.millisecond <= 999);
+    }
+    if (hadZone)
+        ::setenv ("TZ", saved.c_str(), 1);
+    else
+        ::unsetenv ("TZ");
+    ::tzset();
 }

@@ -1,41 +1,15 @@
 #include "platform/ConfigFolders.h"
 #include "platform/Environment.h"
+#include "ScopedVariable.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 using namespace sennwick::platform;
-
-namespace
-{
-/** Sets or clears one environment variable for the life of the object. */
-class ScopedVariable
-{
-public:
-    ScopedVariable (const char* variable, std::optional<std::string> value)
-        : name (variable), saved (environmentValue (variable))
-    {
-        apply (value);
-    }
-
-    ~ScopedVariable() { apply (saved); }
-
-private:
-    void apply (const std::optional<std::string>& value)
-    {
-        if (value)
-            ::setenv (name, value->c_str(), 1);
-        else
-            ::unsetenv (name);
-    }
-
-    const char* name;
-    std::optional<std::string> saved;
-};
-} // namespace
 
 TEST (Environment, EmptyIsSetButHasNoText)
 {
@@ -76,4 +50,35 @@ TEST (ConfigFolders, UserFolderFollowsXdgThenHome)
     }
 
     EXPECT_EQ (allUsersConfigFolder(), "/etc/xdg");
+}
+
+TEST (ConfigFolders, DataFoldersFollowXdgThenDefaults)
+{
+    {
+        ScopedVariable xdg ("XDG_DATA_HOME", std::string ("/tmp/data"));
+        EXPECT_EQ (userDataFolder(), "/tmp/data");
+    }
+    {
+        ScopedVariable xdg ("XDG_DATA_HOME", std::string ("relative"));
+        ScopedVariable home ("HOME", std::string ("/home/u"));
+        EXPECT_EQ (userDataFolder(), "/home/u/.local/share");
+        EXPECT_EQ (homeFolder(), "/home/u");
+    }
+
+    struct Case
+    {
+        std::optional<std::string> dirs;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        { std::nullopt, { "/usr/local/share", "/usr/share" } },
+        { "", { "/usr/local/share", "/usr/share" } },
+        { "/opt/share:relative::/srv/share/", { "/opt/share", "/srv/share/" } },
+        { "relative", { "/usr/local/share", "/usr/share" } },
+    };
+    for (const auto& c : cases)
+    {
+        ScopedVariable dirs ("XDG_DATA_DIRS", c.dirs);
+        EXPECT_EQ (sharedDataFolders(), c.expected) << c.dirs.value_or ("(unset)");
+    }
 }

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "ui/stage/StageCamera.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// Reading the files of a room folder: what counts as present, how JSON and numbers are read,
+// which names may be used as file names and what sizes are accepted. Every rule here turns bad
+// input into "absent" rather than an error.
+namespace sennwick::ui
+{
+/** Largest declared plate side and largest decoded image side accepted, in pixels. */
+inline constexpr int maxStageImageSide = 16384;
+/** Largest image file read, in bytes. */
+inline constexpr std::int64_t maxStageImageBytes = 64LL * 1024 * 1024;
+/** Largest JSON or text file read, in bytes. */
+inline constexpr std::int64_t maxStageTextBytes = 8LL * 1024 * 1024;
+/** Deepest nesting of arrays and objects a JSON file may have. */
+inline constexpr int maxStageJsonDepth = 64;
+
+/** A file counts as present when it is a regular file (so a folder, or a pipe that would
+    block the reader, is not). */
+bool isPresentFile (const juce::File& file);
+
+/** True for a JSON object (not an array, which the framework also counts as an object). */
+bool isJsonObject (const juce::var& value);
+
+/** The parsed JSON of a file; a void var when it is missing, too large, nested too deeply or
+    not valid JSON. */
+juce::var readStageJson (const juce::File& file);
+
+/** The whole text of a file, empty when it is missing, unreadable or too large. */
+juce::String readStageText (const juce::File& file);
+
+/** True for a name that may be joined to the room folder: not empty, no path separator, not
+    "." or "..", no NUL. */
+bool isPlainFileName (const juce::String& name);
+
+/** The number under key of an object: fallback when the key is absent or the value is not
+    finite; text that is not a number reads as 0. */
+double stageNumber (const juce::var& object, const juce::Identifier& key, double fallback = 0.0);
+
+/** An array of exactly two finite numbers. */
+std::optional<std::array<float, 2>> stagePair (const juce::var& value);
+
+/** The pixel size a PNG or JPEG file declares in its header; nothing for another format or a
+    header that cannot be read. */
+std::optional<std::array<int, 2>> stageImageFileSize (const juce::File& file);
+
+/** The same for a stream positioned at the start of the image. */
+std::optional<std::array<int, 2>> stageImageStreamSize (juce::InputStream& in);
+
+/** Why an image file is refused before decoding (not a regular file, above maxStageImageBytes,
+    not PNG or JPEG, a side above maxStageImageSide); empty when it may be decoded. */
+juce::String refusedImageReason (const juce::File& file);
+
+/** Adds a line to notes when notes is given. */
+void addStageNote (juce::StringArray* notes, const juce::String& note);
+
+/** One rendered plate of a view: its declared size (used for projection, whatever the file
+    measures) and the image file found for it. */
+struct PlateEntry
+{
+    int width = 0;
+    int height = 0;
+    juce::File path;
+};
+
+/** What cameras.json of a room folder gives. */
+struct StageRoomCameras
+{
+    /** cameras.json is a JSON object; when false, everything else keeps its default. */
+    bool readable = false;
+    /** The "room" key; 0 when absent. */
+    int room = 0;
+    struct View
+    {
+        StageCameraSpec camera;
+        /** The view's camera object was present and can project. */
+        bool hasCamera = false;
+        /** The resolutions whose plate file was found, sorted by width, smallest first. */
+        std::vector<PlateEntry> plates;
+    };
+    /** Indexed by StageViewKind. */
+    std::array<View, 2> views;
+};
+
+/** Reads roomFolder/cameras.json and looks for each resolution's plate file (name.jpg, else
+    name.png). Resolutions with a bad name, a declared size outside 1..maxStageImageSide, no
+    file, a file above maxStageImageBytes or a header declaring more than maxStageImageSide are
+    dropped; a camera that cannot project is dropped. Each refusal adds a line to notes. */
+StageRoomCameras readStageRoomCameras (const juce::File& roomFolder, juce::StringArray* notes = nullptr);
+} // namespace sennwick::ui
