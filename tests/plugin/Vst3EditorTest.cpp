@@ -8,6 +8,7 @@
 #include "ui/editor/support/DesktopAtoms.h"
 #include "platform/ProcessInfo.h"
 
+#include "core/support/HostAudio.h"
 #include "plugin/HostedSennwick.h"
 #include "plugin/support/HostedWindow.h"
 
@@ -62,42 +63,16 @@ bool pumpUntil (const std::function<bool()>& done, int ms = 5000)
     return true;
 }
 
-/** The host's audio thread: every track in turn, the first two with one tone. */
-class HostAudio
+/** The four tracks' tones: the first two play one. */
+const std::vector<double> trackTones { 0.13, 0.13, 0.011, 0.7 };
+
+std::vector<juce::AudioProcessor*> playing (Instances& instances)
 {
-public:
-    explicit HostAudio (Instances& tracks) : instances (tracks), thread ([this] { run(); }) {}
-    ~HostAudio()
-    {
-        stop = true;
-        thread.join();
-    }
-
-private:
-    void run()
-    {
-        const double steps[] { 0.13, 0.13, 0.011, 0.7 };
-        juce::AudioBuffer<float> buffer (2, 512);
-        juce::MidiBuffer midi;
-        double phase = 0.0;
-        while (! stop)
-        {
-            for (size_t p = 0; p < instances.size(); ++p)
-            {
-                for (int i = 0; i < buffer.getNumSamples(); ++i)
-                    for (int c = 0; c < 2; ++c)
-                        buffer.setSample (c, i, 0.3f * (float) std::sin ((phase + i) * steps[p]));
-                instances[p]->processBlock (buffer, midi);
-            }
-            phase += buffer.getNumSamples();
-            std::this_thread::sleep_for (std::chrono::milliseconds (8));
-        }
-    }
-
-    Instances& instances;
-    std::atomic<bool> stop { false };
-    std::thread thread;
-};
+    std::vector<juce::AudioProcessor*> list;
+    for (auto& instance : instances)
+        list.push_back (instance.get());
+    return list;
+}
 
 bool differsIn (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
 {
@@ -144,7 +119,7 @@ TEST (Vst3Editor, FourHostedTracksAndTheEditorInARealWindow)
     setPlain (*instances[3], "x", -0.7f);
 
     {
-        HostAudio audio (instances);
+        sennwick::testsupport::HostAudio audio (playing (instances), trackTones);
         std::unique_ptr<juce::AudioProcessorEditor> editor (instances[0]->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
         EXPECT_EQ (editor->getWidth(), 1440);
@@ -225,7 +200,7 @@ TEST (Vst3Editor, OpenedAndClosedFiftyTimesWhileAudioRuns)
     instances.push_back (loadSennwick());
     ASSERT_NE (instances.back(), nullptr);
     instances.back()->prepareToPlay (48000.0, 512);
-    HostAudio audio (instances);
+    sennwick::testsupport::HostAudio audio (playing (instances), trackTones);
     const auto openAndClose = [&]
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (instances[0]->createEditorIfNeeded());

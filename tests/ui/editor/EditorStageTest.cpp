@@ -6,6 +6,7 @@
 #include "ui/editor/support/Shots.h"
 #include "ui/stage/StageRenderer.h"
 #include "ui/stage/support/StageFixture.h"
+#include "core/support/HostAudio.h"
 #include "core/support/LiveStage.h"
 #include "platform/ProcessInfo.h"
 
@@ -51,41 +52,16 @@ public:
         }
         setPlain (*processors[2], "x", 0.6f);
         setPlain (*processors[3], "x", -0.7f);
-        audio = std::thread ([this] { run(); });
-    }
-
-    ~FourTracks()
-    {
-        stop = true;
-        audio.join();
+        audio = std::make_unique<testsupport::HostAudio> (
+            std::vector<juce::AudioProcessor*> { processors[0].get(), processors[1].get(), processors[2].get(), processors[3].get() },
+            std::vector<double> { 0.13, 0.13, 0.011, 0.7 });
     }
 
     SennwickAudioProcessor& operator[] (int i) { return *processors[(size_t) i]; }
 
 private:
-    void run()
-    {
-        const double steps[] { 0.13, 0.13, 0.011, 0.7 };
-        juce::AudioBuffer<float> buffer (2, 512);
-        juce::MidiBuffer midi;
-        double phase = 0.0;
-        while (! stop)
-        {
-            for (int p = 0; p < 4; ++p)
-            {
-                for (int i = 0; i < buffer.getNumSamples(); ++i)
-                    for (int c = 0; c < 2; ++c)
-                        buffer.setSample (c, i, 0.3f * (float) std::sin ((phase + i) * steps[p]));
-                processors[(size_t) p]->processBlock (buffer, midi);
-            }
-            phase += buffer.getNumSamples();
-            platform::sleepMillis (8);
-        }
-    }
-
     std::vector<std::unique_ptr<SennwickAudioProcessor>> processors;
-    std::atomic<bool> stop { false };
-    std::thread audio;
+    std::unique_ptr<testsupport::HostAudio> audio;
 };
 
 void pumpFor (int ms)
