@@ -1,9 +1,16 @@
-// The stage view's per-frame source refresh on the message thread: a settled stage (every
-// readout reused), one source moving (one probe a frame), and a change of room (every source
-// probed again).
+// The stage view's per-frame work on the message thread. The source refresh alone: a settled
+// stage (every readout reused), one source moving (one probe a frame), a change of room (every
+// source probed again). The whole frame on a built picture: settled, one source's level
+// changing (its glow recomposited), one source dragged (probed and its place updated).
+#include "bench/FullStage.h"
 #include "ui/stage/SourceViewList.h"
+#include "ui/stage/StageRenderer.h"
+#include "ui/stage/StageView.h"
+#include "ui/stage/support/FramedRoom.h"
 
 #include <benchmark/benchmark.h>
+
+#include <thread>
 
 using namespace sennwick;
 
@@ -76,6 +83,72 @@ void roomChange (benchmark::State& state)
 }
 } // namespace
 
+/** A view of the full stage on the framed room, its picture built. */
+struct ViewedStage
+{
+    explicit ViewedStage (int sources) : stage (sources)
+    {
+        view.setSize (1440, 810);
+        view.setRoomArt (std::make_shared<ui::StageAssets> (ui::loadStageAssets (test::writeFramedRoom (root))),
+                         ui::roomLook (nullptr));
+        for (int i = 0; i < 4000 && (view.isBuilding() || i < 2); ++i)
+        {
+            frame();
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+        for (int i = 0; i < 300; ++i)
+            frame();
+    }
+
+    ~ViewedStage() { root.deleteRecursively(); }
+
+    bool frame() { return view.update (now += 1.0 / 60.0); }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    const juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                .getChildFile ("sennwick-stage-view-bench-" + juce::Uuid().toString());
+    bench::FullStage stage;
+    ui::StageView view { *stage.model, stage.processor.member->uuid() };
+    double now = 10.0;
+};
+
+void settledFrame (benchmark::State& state)
+{
+    ViewedStage s ((int) state.range (0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize (s.frame());
+}
+
+void levelChangingFrame (benchmark::State& state)
+{
+    ViewedStage s ((int) state.range (0));
+    auto& record = s.stage.snapshot[1].record;
+    int n = 0;
+    for (auto _ : state)
+    {
+        record.setLevel (++n % 30 < 15 ? -45.0f : -12.0f);
+        record.seal();
+        benchmark::DoNotOptimize (s.frame());
+    }
+}
+
+void draggedFrame (benchmark::State& state)
+{
+    ViewedStage s ((int) state.range (0));
+    auto& record = s.stage.snapshot[1].record;
+    float x = record.x();
+    for (auto _ : state)
+    {
+        x = x > 0.9f ? -0.9f : x + 0.002f;
+        record.setX (x);
+        record.seal();
+        benchmark::DoNotOptimize (s.frame());
+    }
+}
+
+BENCHMARK (settledFrame)->Arg (4)->Arg (64)->Unit (benchmark::kMicrosecond);
+BENCHMARK (levelChangingFrame)->Arg (4)->Arg (64)->Unit (benchmark::kMicrosecond);
+BENCHMARK (draggedFrame)->Arg (4)->Arg (64)->Unit (benchmark::kMicrosecond);
 BENCHMARK (settledStage)->Arg (8)->Arg (64)->Arg (256)->Unit (benchmark::kMicrosecond);
 BENCHMARK (oneSourceMoving)->Arg (8)->Arg (64)->Arg (256)->Unit (benchmark::kMicrosecond);
 BENCHMARK (roomChange)->Arg (8)->Arg (64)->Unit (benchmark::kMicrosecond);

@@ -31,6 +31,8 @@ struct ListedLayer
     const LayerImage* layer;
     float tint[5]; // red, green, blue (glow x colour), whiteFrom, whiteFull
     int tintOffset;
+    int channelOffset; // three-channel layers: where their linear tables start
+    bool whitens;
 };
 } // namespace
 
@@ -229,12 +231,20 @@ struct RegionCompositor::FrameJob
                         }
                         else
                         {
-                            float c[3];
-                            for (int k = 0; k < 3; ++k)
-                                c[k] = tables.toLinear[layer.display[at + (size_t) k]] * item.tint[k];
-                            whiten (c[0], c[1], c[2], item.tint[3], item.tint[4]);
-                            for (int k = 0; k < 3; ++k)
-                                add[k] = quantise16 (c[k]);
+                            const auto* d = layer.display.data() + at;
+                            const float* f = owner.channelTables.data() + item.channelOffset;
+                            float c[3] = { f[d[0]], f[256 + d[1]], f[512 + d[2]] };
+                            if (item.whitens && std::max ({ c[0], c[1], c[2] }) > item.tint[3])
+                            {
+                                whiten (c[0], c[1], c[2], item.tint[3], item.tint[4]);
+                                for (int k = 0; k < 3; ++k)
+                                    add[k] = quantise16 (c[k]);
+                            }
+                            else
+                            {
+                                const int* q = owner.tintTables.data() + item.tintOffset;
+                                add[0] = q[d[0]], add[1] = q[256 + d[1]], add[2] = q[512 + d[2]];
+                            }
                         }
                         for (int k = 0; k < 3; ++k)
                         {
@@ -340,6 +350,7 @@ void RegionCompositor::updateRegions (const CompositeScene& scene, const juce::R
     pool.run (job.rowsCovered.getHeight(), &FrameJob::basePass, &job);
 
     tintTables.clear();
+    channelTables.clear();
     const auto& toLinear = art::linearLightTables().toLinear;
     for (size_t s = 0; s < scene.layers.size(); ++s)
     {
@@ -355,8 +366,19 @@ void RegionCompositor::updateRegions (const CompositeScene& scene, const juce::R
             ListedLayer item { layer,
                                { g * layer->colour[0], g * layer->colour[1], g * layer->colour[2], scene.whiteFrom,
                                  scene.whiteFull },
-                               (int) tintTables.size() };
-            if (layer->channels == 1)
+                               (int) tintTables.size(), (int) channelTables.size(),
+                               scene.whiteFrom > 0.0f && scene.whiteFrom < scene.whiteFull };
+            if (layer->channels == 3)
+                // Per channel, the light of each display byte, and its 16-bit value for the
+                // pixels that do not whiten.
+                for (int k = 0; k < 3; ++k)
+                    for (int j = 0; j < 256; ++j)
+                    {
+                        const float c = toLinear[(size_t) j] * item.tint[k];
+                        channelTables.push_back (c);
+                        tintTables.push_back (quantise16 (c));
+                    }
+            else
                 for (int j = 0; j < 256; ++j)
                 {
                     const float z = g * toLinear[(size_t) j];

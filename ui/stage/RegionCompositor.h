@@ -48,7 +48,8 @@ private:
 
     std::vector<float> floorGrid;           ///< red, green, blue per cell
     std::vector<std::uint16_t> totalGrid16; ///< the same, quantised
-    std::vector<int> tintTables;            ///< 256 x 3 per one-channel layer of the region
+    std::vector<int> tintTables;            ///< 256 x 3 per layer of the region: its 16-bit light per byte
+    std::vector<float> channelTables;       ///< 256 x 3 per three-channel layer: its linear light per byte
 };
 
 /** The picture rectangle that a source's floor light and layers can touch. */

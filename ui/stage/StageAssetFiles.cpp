@@ -4,17 +4,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace sennwick::ui
 {
 namespace
 {
-    /** True when the arrays and objects of a JSON text nest no deeper than the limit. The
-        parser recurses per level, so a deep file could otherwise exhaust the stack. */
-    bool nestsWithinLimit (const juce::String& text)
+    /** True when the framework's JSON parser can read the text safely: arrays and objects
+        nest no deeper than the limit (the parser recurses per level and could exhaust the
+        stack), and no number has more than 18 digits before its point or 6 in its exponent
+        (the parser gathers those in fixed-size integers, which would overflow). */
+    bool safeToParse (const juce::String& text)
     {
-        int depth = 0;
+        int depth = 0, run = 0, runLimit = 0;
         bool inString = false, escaped = false;
+        juce::juce_wchar before = 0, beforeThat = 0;
         for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
         {
             const auto c = *p;
@@ -27,6 +31,17 @@ namespace
                 else if (c == '"')
                     inString = false;
             }
+            else if (c >= '0' && c <= '9')
+            {
+                if (run == 0)
+                {
+                    const bool exponent = before == 'e' || before == 'E'
+                                       || ((before == '+' || before == '-') && (beforeThat == 'e' || beforeThat == 'E'));
+                    runLimit = before == '.' ? std::numeric_limits<int>::max() : exponent ? 6 : 18;
+                }
+                if (++run > runLimit)
+                    return false;
+            }
             else if (c == '"')
                 inString = true;
             else if (c == '[' || c == '{')
@@ -36,6 +51,11 @@ namespace
             }
             else if (c == ']' || c == '}')
                 depth = std::max (0, depth - 1);
+
+            if (c < '0' || c > '9')
+                run = 0;
+            beforeThat = before;
+            before = c;
         }
         return true;
     }
@@ -139,7 +159,7 @@ bool isJsonObject (const juce::var& value)
 juce::var readStageJson (const juce::File& file)
 {
     const auto text = readStageText (file);
-    if (text.isEmpty() || ! nestsWithinLimit (text))
+    if (text.isEmpty() || ! safeToParse (text))
         return {};
 
     juce::var parsed;

@@ -30,8 +30,9 @@ bool isPresentFile (const juce::File& file);
 /** True for a JSON object (not an array, which the framework also counts as an object). */
 bool isJsonObject (const juce::var& value);
 
-/** The parsed JSON of a file; a void var when it is missing, too large, nested too deeply or
-    not valid JSON. */
+/** The parsed JSON of a file; a void var when it is missing, too large, nested too deeply,
+    holds a number with more digits than any real one (over 18 before the point or 6 in the
+    exponent) or is not valid JSON. */
 juce::var readStageJson (const juce::File& file);
 
 /** The whole text of a file, empty when it is missing, unreadable or too large. */

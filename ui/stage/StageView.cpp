@@ -62,7 +62,8 @@ bool StageView::update (double now)
     {
         if (hasPicture())
         {
-            heldPicture = renderer->getPicture().createCopy();
+            // The outgoing renderer never draws again, so its picture can be held as it is.
+            heldPicture = renderer->getPicture();
             heldScale = renderer->scale;
             heldSince = frameTime;
         }

@@ -142,8 +142,9 @@ TEST (StageArtFuzz, DamagedFilesNeverCrashTheLoader)
             for (const auto* sprite : spritesOf (*assets))
                 EXPECT_TRUE (! sprite->image.isValid() || sprite->image.getFormat() == juce::Image::ARGB);
 
-            // A sprite file that exists but gave no image is named in the log.
-            if (file.getFileName().endsWith (".png") && file.getFileName().contains ("_"))
+            // A sprite file that exists but gave no image is named in the log (a file cut to
+            // nothing was removed, and a missing sprite is not a fault).
+            if (file.existsAsFile() && file.getFileName().endsWith (".png") && file.getFileName().contains ("_"))
             {
                 bool anyMissing = false;
                 for (const auto* sprite : spritesOf (*assets))

@@ -142,6 +142,11 @@ TEST (StageAssets, MalformedFilesReadAsAbsent)
          } },
         { "cameras.json", "{ \"room\": ", [] (const StageAssets& a) { EXPECT_FALSE (a.hasAnyPlate()); } },
         { "cameras.json", juce::String::repeatedString ("[", 100000), [] (const StageAssets& a) { EXPECT_EQ (a.room, 0); } },
+        // Numbers longer than the parser can gather: the file reads as not JSON.
+        { "cameras.json", "{ \"room\": 12345678901234567890, \"cameras\": {} }", [] (const StageAssets& a) { EXPECT_EQ (a.room, 0); } },
+        { "sprites.json", "{ \"surfaceZ\": 1e12345678901 }", [] (const StageAssets& a) { EXPECT_DOUBLE_EQ (a.surfaceZ, 0.0); } },
+        { "sprites.json", "{ \"surfaceZ\": 0.1234567890123456789012345, \"x\": \"12345678901234567890\" }",
+          [] (const StageAssets& a) { EXPECT_NEAR (a.surfaceZ, 0.123456789, 1e-9); } },
         { "cameras.json", camerasWith (StageFixture::perspectiveCamera (StageFixture::resolution (960, 540, "stage_960")), "\"room\": 1e999, "),
           [] (const StageAssets& a) { EXPECT_EQ (a.room, 0); } }, // a non-finite number counts as absent
         { "sprites.json", "[]", [] (const StageAssets& a) {

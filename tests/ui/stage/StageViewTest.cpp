@@ -5,6 +5,7 @@
 #include "ui/stage/StageHitTest.h"
 #include "ui/stage/StageRenderer.h"
 #include "ui/stage/StageTexts.h"
+#include "ui/stage/support/FramedRoom.h"
 #include "ui/stage/support/StageFixture.h"
 
 #include <gtest/gtest.h>
@@ -21,109 +22,6 @@ struct JuceGui
 {
     juce::ScopedJuceInitialiser_GUI gui;
 };
-
-/** world_to_camera rows of a camera at eye looking at target, z up. */
-juce::String lookAt (std::array<double, 3> eye, std::array<double, 3> target)
-{
-    auto norm = [] (std::array<double, 3> v)
-    {
-        const double l = std::sqrt (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-        return std::array<double, 3> { v[0] / l, v[1] / l, v[2] / l };
-    };
-    const auto f = norm ({ target[0] - eye[0], target[1] - eye[1], target[2] - eye[2] });
-    const auto r = norm ({ f[1], -f[0], 0.0 }); // f x (0, 0, 1)
-    const std::array<double, 3> u { r[1] * f[2] - r[2] * f[1], r[2] * f[0] - r[0] * f[2], r[0] * f[1] - r[1] * f[0] };
-    const std::array<std::array<double, 3>, 3> rows { r, u, { -f[0], -f[1], -f[2] } };
-    juce::String text = "[";
-    for (const auto& row : rows)
-    {
-        const double t = -(row[0] * eye[0] + row[1] * eye[1] + row[2] * eye[2]);
-        text << "[" << row[0] << "," << row[1] << "," << row[2] << "," << t << "],";
-    }
-    return text + "[0,0,0,1]]";
-}
-
-/** A plate in register with its camera: room 0's floor as a one-metre grid, its stage drawn
-    lighter, so a source drawn anywhere else than its place shows at once. */
-juce::Image floorPlate (const juce::String& cameraJson, int w, int h)
-{
-    const auto camera = StageCamera::build (readStageCamera (juce::JSON::parse (cameraJson)), w, h, w, h, 1.0f);
-    const auto room = sennwick::engine::probeRoomModel ({});
-    juce::Image plate (juce::Image::RGB, w, h, true);
-    juce::Graphics g (plate);
-    g.fillAll (juce::Colour (0xff1a1820));
-    auto line = [&] (double x0, double y0, double x1, double y1, juce::Colour colour, float width)
-    {
-        juce::Path path;
-        bool started = false;
-        for (int i = 0; i <= 40; ++i) // in short pieces, so a line that leaves the view still draws
-        {
-            const double t = i / 40.0, p[3] { x0 + (x1 - x0) * t, y0 + (y1 - y0) * t, 0.0 };
-            float q[2] {};
-            if (! camera.projectToPixels (p, q))
-            {
-                started = false;
-                continue;
-            }
-            if (started)
-                path.lineTo (q[0], q[1]);
-            else
-                path.startNewSubPath (q[0], q[1]);
-            started = true;
-        }
-        g.setColour (colour);
-        g.strokePath (path, juce::PathStrokeType (width));
-    };
-    const auto& l = room.layout;
-    g.setColour (juce::Colour (0xff2a2733));
-    for (int x = -2; x <= 12; ++x)
-        line (x, -2.0, x, 14.0, juce::Colour (0xff34303f), 1.0f);
-    for (int y = -2; y <= 14; ++y)
-        line (-2.0, y, 12.0, y, juce::Colour (0xff34303f), 1.0f);
-    const double left = l.centreX - l.halfWidth, right = l.centreX + l.halfWidth;
-    const juce::Colour stage (0xff6a6080);
-    line (left, l.nearY, right, l.nearY, stage, 2.0f);
-    line (left, l.farY, right, l.farY, stage, 2.0f);
-    line (left, l.nearY, left, l.farY, stage, 2.0f);
-    line (right, l.nearY, right, l.farY, stage, 2.0f);
-    return plate;
-}
-
-/** A room 0 folder from the fixture, with cameras that frame room 0's stage: a three-quarter
-    camera behind the listener (or the one given) and a plan from above. */
-juce::File writeFramedRoom (const sennwick::test::StageFixture& fixture,
-                            juce::String stageCamera = {})
-{
-    auto folder = fixture.folder ("room0");
-    sennwick::test::StageFixture::writeRoom (folder, 0);
-    if (stageCamera.isEmpty())
-        stageCamera = "{ \"type\": \"PERSP\", \"lens_mm\": 28, \"sensor_width_mm\": 36, \"clip_start\": 0.1, "
-                      "\"world_to_camera\": " + lookAt ({ 4.5, -0.5, 4.5 }, { 4.5, 7.5, 0.8 }) + ", \"resolutions\": ["
-                    + sennwick::test::StageFixture::resolution (1920, 1080, "stage_1920") + "] }";
-    const auto plan = "{ \"type\": \"ORTHO\", \"ortho_scale\": 14, \"world_to_camera\": [[1,0,0,-4.5],[0,1,0,-6.5],[0,0,1,-10],[0,0,0,1]], "
-                      "\"resolutions\": [" + sennwick::test::StageFixture::resolution (1000, 1000, "plan_1000") + "] }";
-    sennwick::test::StageFixture::writeText (folder.getChildFile ("cameras.json"),
-                                             "{ \"room\": 0, \"cameras\": { \"stage\": " + stageCamera + ", \"plan\": " + plan + " } }");
-    sennwick::test::StageFixture::writeJpeg (folder.getChildFile ("stage_1920.jpg"), floorPlate (stageCamera, 1920, 1080));
-    sennwick::test::StageFixture::writePng (folder.getChildFile ("plan_1000.png"), floorPlate (plan, 1000, 1000));
-
-    // Every sprite placed, so both views show bodies, listener and light.
-    juce::StringArray entries {
-        "{ \"file\": \"source_stage_off_512.png\", \"anchor\": [32, 60], \"anchorTop\": [32, 8], \"topWorldZ\": 1.6, \"pixelsPerMetre\": 30, \"objectHeightM\": 1.6 }",
-        "{ \"file\": \"source_plan_off_512.png\", \"anchor\": [32, 32], \"pixelsPerMetre\": 60 }",
-        "{ \"file\": \"pool_512.png\", \"anchor\": [16, 16], \"pixelsPerMetre\": 12, \"poolRadiusM\": 0.6 }",
-        "{ \"file\": \"pool_wide_256.png\", \"anchor\": [16, 16], \"pixelsPerMetre\": 12, \"poolRadiusM\": 0.9 }",
-    };
-    for (const auto* name : { "source_stage_emit", "source_plan_emit", "source_stage_reflect", "source_plan_reflect" })
-        entries.add ("{ \"file\": \"" + juce::String (name) + "_512.png\", \"anchor\": [16, 16], \"pixelsPerMetre\": 24 }");
-    for (const auto* name : { "listener_stage", "listener_stage_ortf", "listener_stage_spaced", "listener_stage_xy" })
-        entries.add ("{ \"file\": \"" + juce::String (name) + "_512.png\", \"anchor\": [32, 60], \"pixelsPerMetre\": 40 }");
-    for (const auto* name : { "listener_plan", "listener_plan_ortf", "listener_plan_spaced", "listener_plan_xy" })
-        entries.add ("{ \"file\": \"" + juce::String (name) + "_512.png\", \"anchor\": [32, 32], \"pixelsPerMetre\": 60 }");
-    sennwick::test::StageFixture::writeText (folder.getChildFile ("sprites.json"),
-                                             "{ \"surfaceZ\": 0.0, \"sprites\": [" + entries.joinIntoString (", ") + "] }");
-    return folder;
-}
 
 class StageViewTest : public JuceGui, public StageModelFixture
 {
@@ -157,7 +55,7 @@ protected:
 
     std::shared_ptr<StageAssets> loadArt (const juce::String& stageCamera = {})
     {
-        return std::make_shared<StageAssets> (loadStageAssets (writeFramedRoom (fixture, stageCamera)));
+        return std::make_shared<StageAssets> (loadStageAssets (sennwick::test::writeFramedRoom (root, stageCamera)));
     }
 
     /** Four sources on the framed room, in that view, with the picture built. */
@@ -221,7 +119,15 @@ protected:
 
     const Source& modelSource (const Uuid& uuid) { return *model().findSource (uuid); }
 
-    sennwick::test::StageFixture fixture;
+    // A folder of this test's own: test programs run side by side, and a shared name would let
+    // one remove another's rooms.
+    const juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                .getChildFile ("sennwick-stage-view-" + juce::Uuid().toString());
+    const struct Cleanup
+    {
+        juce::File folder;
+        ~Cleanup() { folder.deleteRecursively(); }
+    } cleanup { root };
     std::unique_ptr<StageView> view;
     double now = 100.0;
 };
@@ -411,7 +317,7 @@ TEST_F (StageViewTest, APressWhoseRayMissesTheSourcePlaneSelectsButArmsNoDrag)
     // A camera below the sources' plane looking straight along the room: the floor is below
     // its horizon, the plane the sources are dragged on above it.
     const auto low = "{ \"type\": \"PERSP\", \"lens_mm\": 24, \"sensor_width_mm\": 36, \"clip_start\": 0.1, "
-                     "\"world_to_camera\": " + lookAt ({ 4.5, 0.0, 1.0 }, { 4.5, 10.0, 1.0 }) + ", \"resolutions\": ["
+                     "\"world_to_camera\": " + sennwick::test::lookAtCamera ({ 4.5, 0.0, 1.0 }, { 4.5, 10.0, 1.0 }) + ", \"resolutions\": ["
                    + sennwick::test::StageFixture::resolution (1920, 1080, "stage_1920") + "] }";
     v.setRoomArt (loadArt (low), roomLook (nullptr));
     settle();
@@ -567,6 +473,48 @@ TEST_F (StageViewTest, AChangeDuringABuildIsBuiltAfterTheSwap)
     EXPECT_EQ (v.currentRenderer().width, 800);
 }
 
+TEST_F (StageViewTest, APaintAtAnotherPixelScaleRebuildsAtThatScale)
+{
+    auto& v = fourSourcesOnArt (STAGE);
+    EXPECT_FLOAT_EQ (v.currentRenderer().scale, 1.0f);
+    picture (2.0f);
+    settle();
+    EXPECT_FLOAT_EQ (v.currentRenderer().scale, 2.0f);
+    EXPECT_EQ (v.currentRenderer().getPicture().getWidth(), 1920);
+    const auto sharp = picture (2.0f);
+    EXPECT_EQ (sharp.getWidth(), 1920);
+    settle();
+    EXPECT_FLOAT_EQ (v.currentRenderer().scale, 2.0f) << "the same scale builds nothing new";
+}
+
+TEST_F (StageViewTest, AfterASwapTheOldPictureFadesOutOverAQuarterSecond)
+{
+    auto& v = fourSourcesOnArt (STAGE);
+    auto difference = [] (const juce::Image& a, const juce::Image& b)
+    {
+        double sum = 0.0;
+        int n = 0;
+        for (int y = 0; y < a.getHeight(); y += 4)
+            for (int x = 0; x < a.getWidth(); x += 4, ++n)
+                sum += std::abs (a.getPixelAt (x, y).getBrightness() - b.getPixelAt (x, y).getBrightness());
+        return sum / n;
+    };
+    const auto before = picture();
+    v.setViewKind (PLAN);
+    for (int i = 0; i < 4000 && v.currentRenderer().viewKind != PLAN; ++i)
+    {
+        frame();
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    const auto atSwap = picture();
+    for (int i = 0; i < 20; ++i)
+        frame();
+    const auto after = picture();
+    EXPECT_GT (difference (before, after), 0.02) << "the views differ";
+    EXPECT_LT (difference (before, atSwap), 0.2 * difference (before, after)) << "the old picture covers the new at first";
+    EXPECT_EQ (difference (after, picture()), 0.0) << "and is gone after a quarter second";
+}
+
 TEST_F (StageViewTest, DestroyedWhileBuildingWaitsForTheBuild)
 {
     addPeers();
@@ -582,7 +530,7 @@ TEST_F (StageViewTest, ArtWithoutPlatesDrawsTheDarkFillAndHitsNothing)
 {
     addPeers();
     auto& v = makeView();
-    auto art = std::make_shared<StageAssets> (loadStageAssets (fixture.folder ("empty")));
+    auto art = std::make_shared<StageAssets> (loadStageAssets (root.getChildFile ("empty")));
     v.setRoomArt (art, roomLook (art.get()));
     settle();
     EXPECT_TRUE (v.currentRenderer().getPicture().isNull());

@@ -65,13 +65,15 @@ juce::File plateFile (int width)
 {
     static std::mutex lock;
     static std::map<int, juce::File> files;
-    static const juce::File folder = [] {
-        auto f = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getChildFile ("sennwick-renderer-test-" + juce::String (juce::Time::currentTimeMillis()) + "-"
-                                    + juce::String (juce::Random::getSystemRandom().nextInt (1 << 30)));
-        f.createDirectory();
-        return f;
-    }();
+    // Removed again when the process ends.
+    static const struct Folder
+    {
+        juce::File file = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                              .getChildFile ("sennwick-renderer-test-" + juce::String (juce::Time::currentTimeMillis())
+                                             + "-" + juce::String (juce::Random::getSystemRandom().nextInt (1 << 30)));
+        Folder() { file.createDirectory(); }
+        ~Folder() { file.deleteRecursively(); }
+    } folder;
     const std::lock_guard guard (lock);
     if (auto found = files.find (width); found != files.end())
         return found->second;
@@ -87,7 +89,7 @@ juce::File plateFile (int width)
         for (int x = 0; x < 720; x += 48)
             g.drawLine ((float) x * k, 200.0f * k, (float) (x * 2 - 360) * k, 422.0f * k, 1.5f * k);
     }
-    auto file = folder.getChildFile ("plate" + juce::String (width) + ".png");
+    auto file = folder.file.getChildFile ("plate" + juce::String (width) + ".png");
     juce::FileOutputStream out (file);
     juce::PNGImageFormat().writeImageToStream (plate, out);
     return files[width] = file;
@@ -96,22 +98,22 @@ juce::File plateFile (int width)
 StageCameraSpec stageCamera()
 {
     // At (0, -8, 4) looking down toward the stage centre; camera x along world x.
-    StageCameraSpec spec;
-    spec.lensMm = 30.0;
-    spec.sensorWidthMm = 36.0;
-    spec.clipStart = 0.1;
+    StageCameraSpec camera;
+    camera.lensMm = 30.0;
+    camera.sensorWidthMm = 36.0;
+    camera.clipStart = 0.1;
     const double c = 2.0 / std::sqrt (5.0), s = 1.0 / std::sqrt (5.0);
-    spec.worldToCamera = { { { 1, 0, 0, 0 }, { 0, s, c, 8 * s - 4 * c }, { 0, -c, s, -(8 * c + 4 * s) }, { 0, 0, 0, 1 } } };
-    return spec;
+    camera.worldToCamera = { { { 1, 0, 0, 0 }, { 0, s, c, 8 * s - 4 * c }, { 0, -c, s, -(8 * c + 4 * s) }, { 0, 0, 0, 1 } } };
+    return camera;
 }
 
 StageCameraSpec planCamera()
 {
-    StageCameraSpec spec;
-    spec.ortho = true;
-    spec.orthoScale = 12.0;
-    spec.worldToCamera = { { { 1, 0, 0, 0 }, { 0, 1, 0, -2 }, { 0, 0, 1, -10 }, { 0, 0, 0, 1 } } };
-    return spec;
+    StageCameraSpec camera;
+    camera.ortho = true;
+    camera.orthoScale = 12.0;
+    camera.worldToCamera = { { { 1, 0, 0, 0 }, { 0, 1, 0, -2 }, { 0, 0, 1, -10 }, { 0, 0, 0, 1 } } };
+    return camera;
 }
 } // namespace
 
