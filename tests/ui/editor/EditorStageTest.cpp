@@ -5,6 +5,7 @@
 #include "ui/editor/support/PanelTestSupport.h"
 #include "ui/editor/support/Shots.h"
 #include "ui/stage/StageRenderer.h"
+#include "ui/stage/support/FramedRoom.h"
 #include "ui/stage/support/StageFixture.h"
 #include "core/support/HostAudio.h"
 #include "core/support/LiveStage.h"
@@ -74,6 +75,9 @@ TEST (EditorStage, FourTracksInARealWindowWhileAudioRuns)
 {
     testsupport::internWindowManagerAtoms();
     juce::ScopedJuceInitialiser_GUI gui;
+    test::StageFixture fixture;
+    test::writeFramedRoom (fixture.root);
+    ::setenv ("SENNWICK_STAGE_ASSETS", fixture.root.getFullPathName().toRawUTF8(), 1);
     FourTracks tracks;
     const auto own = tracks[0].stageMember().uuid();
 
@@ -103,6 +107,8 @@ TEST (EditorStage, FourTracksInARealWindowWhileAudioRuns)
         EXPECT_EQ (pair.joinIntoString ("|"), "Kick In|Lead Vox");
     }
     pumpFor (300);
+    EXPECT_NE (editor->getRoomAssets(), nullptr);
+    EXPECT_TRUE (view.currentRenderer().getPicture().isValid()) << "the room's picture was built and swapped in";
     testsupport::drawOffScreen (*editor, juce::Colours::black, "editor-four-tracks.png");
 
     // The rail shows the own track from the start.
@@ -115,6 +121,8 @@ TEST (EditorStage, FourTracksInARealWindowWhileAudioRuns)
     header.mouseDown (ui::testing::mouseAt (header, planKey));
     header.mouseUp (ui::testing::mouseAt (header, planKey));
     EXPECT_EQ (view.viewKind(), PLAN);
+    pumpFor (600);
+    testsupport::drawOffScreen (*editor, juce::Colours::black, "editor-four-tracks-plan.png");
 
     // One turn of the rail's first knob changes the own track only, as one undo step.
     const char* id = kRailKnobs[0].parameterId;
@@ -129,8 +137,15 @@ TEST (EditorStage, FourTracksInARealWindowWhileAudioRuns)
     EXPECT_TRUE (editor->keyPressed (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 'z')));
     EXPECT_TRUE (pumpUntil ([&] { return plain (tracks[0], id) == before; }));
 
+    // The smallest size keeps the layout's proportions.
+    editor->setBoundsConstrained ({ 0, 0, 1000, 500 });
+    EXPECT_EQ (editor->getSourceRail().getBounds(), editorLayout (1152, 720, true).rail);
+    pumpFor (600);
+    testsupport::drawOffScreen (*editor, juce::Colours::black, "editor-four-tracks-small.png");
+
     editor.reset();
     EXPECT_EQ (tracks[0].getActiveEditor(), nullptr);
+    ::unsetenv ("SENNWICK_STAGE_ASSETS");
 }
 
 TEST (EditorStage, EachRoomIsSearchedOncePerChange)
