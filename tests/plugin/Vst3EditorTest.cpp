@@ -146,11 +146,18 @@ TEST (Vst3Editor, FourHostedTracksAndTheEditorInARealWindow)
         pumpFor (300);
         EXPECT_TRUE (differsIn (first, window.capture(), planKey.toNearestInt()));
 
-        // One knob of the rail (the own track's, Lead Vox) turned by a drag: that track's
-        // parameter changes, no other; the header's undo brings it back.
+        // The rail opens on the own track (Lead Vox): a drag of its WIDTH knob changes that
+        // track's parameter and no other, and the header's undo brings it back.
         const char* id = "width";
-        const float before = plainOf (*instances[0], id);
         const juce::Point<int> knob (layout.rail.getX() + 28 + 68, layout.rail.getY() + 28 + 246);
+        const auto widths = [&]
+        {
+            std::vector<float> list;
+            for (auto& instance : instances)
+                list.push_back (plainOf (*instance, id));
+            return list;
+        };
+        const auto before = widths();
         window.press (knob);
         for (int step = 1; step <= 6; ++step)
         {
@@ -158,12 +165,13 @@ TEST (Vst3Editor, FourHostedTracksAndTheEditorInARealWindow)
             pumpFor (20);
         }
         window.release (knob.translated (0, 60));
-        EXPECT_TRUE (pumpUntil ([&] { return plainOf (*instances[0], id) < before - 1.0f; }));
+        EXPECT_TRUE (pumpUntil ([&] { return widths()[0] < before[0] - 1.0f; }));
+        const auto turned = widths();
         for (size_t i = 1; i < instances.size(); ++i)
-            EXPECT_FLOAT_EQ (plainOf (*instances[i], id), before) << trackNames[i];
+            EXPECT_FLOAT_EQ (turned[i], before[i]) << trackNames[i];
         const auto undoKey = sennwick::ui::header::kZones[(size_t) sennwick::ui::header::zone::undo].area;
         window.click (undoKey.getCentre().toInt());
-        EXPECT_TRUE (pumpUntil ([&] { return std::abs (plainOf (*instances[0], id) - before) < 1.0e-3f; }));
+        EXPECT_TRUE (pumpUntil ([&] { return std::abs (widths()[0] - before[0]) < 1.0e-3f; }));
 
         // The pair on one spot with one tone is listed: the drawer opens on its chip and the
         // first row's APPLY moves one of the two.

@@ -53,8 +53,6 @@ SennwickAudioProcessorEditor::SennwickAudioProcessorEditor (SennwickAudioProcess
     if (&getLookAndFeel() != &glass)
         setLookAndFeel (&glass);
 
-    collisionDrawer.setOpaque (false);
-
     addAndMakeVisible (stageView);
     addChildComponent (isolationNotice);
     addAndMakeVisible (headerBar);
