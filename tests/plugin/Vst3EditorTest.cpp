@@ -15,6 +15,9 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <X11/keysym.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -146,10 +149,14 @@ TEST (Vst3Editor, FourHostedTracksAndTheEditorInARealWindow)
         pumpFor (300);
         EXPECT_TRUE (differsIn (first, window.capture(), planKey.toNearestInt()));
 
-        // The rail opens on the own track (Lead Vox): a drag of its WIDTH knob changes that
-        // track's parameter and no other, and the header's undo brings it back.
+        // Every track through the hosted editor. The rail opens on the own track (Lead Vox);
+        // Tab on the stage (clicked first, so that it has the keys) walks the other sources
+        // and the rail follows. On each, a drag of the rail's WIDTH knob changes that one
+        // track's parameter and nothing else, and the header's undo brings it back: four
+        // sources, four different instances.
         const char* id = "width";
         const juce::Point<int> knob (layout.rail.getX() + 28 + 68, layout.rail.getY() + 28 + 246);
+        const auto undoKey = sennwick::ui::header::kZones[(size_t) sennwick::ui::header::zone::undo].area.getCentre().toInt();
         const auto widths = [&]
         {
             std::vector<float> list;
@@ -157,21 +164,49 @@ TEST (Vst3Editor, FourHostedTracksAndTheEditorInARealWindow)
                 list.push_back (plainOf (*instance, id));
             return list;
         };
-        const auto before = widths();
-        window.press (knob);
-        for (int step = 1; step <= 6; ++step)
+        std::vector<int> reached;
+        for (int turn = 0; turn < 4; ++turn)
         {
-            window.dragTo (knob.translated (0, 10 * step));
-            pumpFor (20);
+            SCOPED_TRACE (turn);
+            if (turn > 0)
+            {
+                window.click ({ 500, 300 });
+                pumpFor (100);
+                window.key (XK_Tab);
+                pumpFor (200);
+            }
+            const auto before = widths();
+            window.press (knob);
+            for (int step = 1; step <= 6; ++step)
+            {
+                window.dragTo (knob.translated (0, 10 * step));
+                pumpFor (20);
+            }
+            window.release (knob.translated (0, 60));
+            int changed = -1;
+            EXPECT_TRUE (pumpUntil ([&]
+            {
+                const auto now = widths();
+                int count = 0;
+                for (size_t i = 0; i < now.size(); ++i)
+                    if (now[i] < before[i] - 1.0f)
+                    {
+                        changed = (int) i;
+                        ++count;
+                    }
+                return count == 1;
+            }));
+            if (changed < 0)
+                break;
+            reached.push_back (changed);
+            window.click (undoKey);
+            EXPECT_TRUE (pumpUntil ([&] { return std::abs (widths()[(size_t) changed] - before[(size_t) changed]) < 1.0e-3f; }))
+                << trackNames[changed];
         }
-        window.release (knob.translated (0, 60));
-        EXPECT_TRUE (pumpUntil ([&] { return widths()[0] < before[0] - 1.0f; }));
-        const auto turned = widths();
-        for (size_t i = 1; i < instances.size(); ++i)
-            EXPECT_FLOAT_EQ (turned[i], before[i]) << trackNames[i];
-        const auto undoKey = sennwick::ui::header::kZones[(size_t) sennwick::ui::header::zone::undo].area;
-        window.click (undoKey.getCentre().toInt());
-        EXPECT_TRUE (pumpUntil ([&] { return std::abs (widths()[0] - before[0]) < 1.0e-3f; }));
+        ASSERT_FALSE (reached.empty());
+        EXPECT_EQ (reached.front(), 0) << "the rail opens on the own track";
+        std::sort (reached.begin(), reached.end());
+        EXPECT_EQ (reached, (std::vector<int> { 0, 1, 2, 3 }));
 
         // The pair on one spot with one tone is listed: the drawer opens on its chip and the
         // first row's APPLY moves one of the two.

@@ -133,6 +133,28 @@ void HostedWindow::click (juce::Point<int> at)
     release (at);
 }
 
+void HostedWindow::key (unsigned long keySymbol)
+{
+    if (x->window == 0)
+        return;
+    ::XEvent event {};
+    auto& e = event.xkey;
+    e.display = x->display;
+    e.window = x->window;
+    e.root = x->symbols->xDefaultRootWindow (x->display);
+    e.same_screen = True;
+    e.keycode = x->symbols->xKeysymToKeycode (x->display, (::KeySym) keySymbol);
+    // X's KeyPress event type; JUCE takes the name for its own class.
+    constexpr int keyPressEvent = 2;
+    for (const int type : { keyPressEvent, KeyRelease })
+    {
+        e.type = type;
+        e.time = (x->time += 20);
+        x->symbols->xSendEvent (x->display, x->window, True, type == keyPressEvent ? KeyPressMask : KeyReleaseMask, &event);
+    }
+    x->symbols->xFlush (x->display);
+}
+
 juce::Image HostedWindow::capture() const
 {
     const auto area = bounds();

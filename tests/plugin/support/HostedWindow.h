@@ -29,6 +29,10 @@ public:
     /** Press and release at one point. */
     void click (juce::Point<int> at);
 
+    /** Presses and releases the key of an X key symbol (XK_Tab ...) on the window, which
+        hands it to the component that has the keyboard. */
+    void key (unsigned long keySymbol);
+
     /** The window's pixels as they are on the display now. */
     juce::Image capture() const;
 
