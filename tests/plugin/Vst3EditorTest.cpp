@@ -112,7 +112,9 @@ TEST (Vst3Editor, FourHostedTracksAndTheEditorInARealWindow)
         instances.back()->updateTrackProperties (properties);
         instances.back()->prepareToPlay (48000.0, 512);
     }
-    // The first two tracks stand on one spot.
+    // Once each new instance has had its automatic place, the first two tracks are put on
+    // one spot.
+    pumpFor (1500);
     for (int i = 0; i < 2; ++i)
     {
         setPlain (*instances[(size_t) i], "x", -0.2f);
@@ -215,12 +217,19 @@ TEST (Vst3Editor, FourHostedTracksAndTheEditorInARealWindow)
         const auto open = sennwick::ui::editorLayout (1440, 900, true).drawer;
         const auto geometry = sennwick::ui::drawerGeometry (open.withZeroOrigin().toFloat(), 1.0f);
         const auto apply = geometry.apply (0).getCentre().toInt() + open.getPosition();
-        const auto shot = window.capture();
-        saveShot (shot, "hosted-editor-drawer.png");
+        saveShot (window.capture(), "hosted-editor-drawer.png");
         const auto placeOf = [&] (int i) { return juce::Point<float> (plainOf (*instances[(size_t) i], "x"), plainOf (*instances[(size_t) i], "z")); };
         const auto pairBefore = std::make_pair (placeOf (0), placeOf (1));
-        window.click (apply);
-        EXPECT_TRUE (pumpUntil ([&] { return std::make_pair (placeOf (0), placeOf (1)) != pairBefore; }));
+        // The row and its move come with the drawer's own pace (one refresh in six), slower
+        // on a loaded machine; an APPLY without a row does nothing, so it is pressed until
+        // the move lands.
+        bool moved = false;
+        for (int attempt = 0; attempt < 20 && ! moved; ++attempt)
+        {
+            window.click (apply);
+            moved = pumpUntil ([&] { return std::make_pair (placeOf (0), placeOf (1)) != pairBefore; }, 500);
+        }
+        EXPECT_TRUE (moved);
 
         editor.reset();
         pumpFor (100);

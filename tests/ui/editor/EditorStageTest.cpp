@@ -46,6 +46,8 @@ public:
             properties.name = trackNames[i];
             processors.back()->updateTrackProperties (properties);
         }
+        // Placed once each new instance has had its automatic place.
+        pumpUntil ([] { return false; }, std::chrono::milliseconds (1500));
         for (int i = 0; i < 2; ++i)
         {
             setPlain (*processors[(size_t) i], "x", -0.2f);
