@@ -156,8 +156,20 @@ juce::AudioProcessorParameter* SennwickAudioProcessor::getBypassParameter() cons
     return tree.getParameter ("bypass");
 }
 
+namespace
+{
+    std::atomic<SennwickAudioProcessor::EditorFactory> editorFactory { nullptr };
+}
+
+void SennwickAudioProcessor::setEditorFactory (EditorFactory factory) noexcept
+{
+    editorFactory.store (factory);
+}
+
 juce::AudioProcessorEditor* SennwickAudioProcessor::createEditor()
 {
+    if (const auto factory = editorFactory.load())
+        return factory (*this);
     return new juce::GenericAudioProcessorEditor (*this);
 }
 
@@ -257,8 +269,3 @@ void SennwickAudioProcessor::processorLayoutsChanged()
 
 std::recursive_mutex& SennwickAudioProcessor::documentLock() { return documentMutex; }
 } // namespace sennwick
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new sennwick::SennwickAudioProcessor();
-}

@@ -50,8 +50,16 @@ public:
 
     juce::AudioProcessorParameter* getBypassParameter() const override;
 
+    /** Builds the editor through the factory the program installed; JUCE's generic editor
+        when none is installed (programs that never show the plug-in's own window). */
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override;
+
+    /** What builds the plug-in's own editor. The editor lives in a layer above this one, so
+        the program that holds both installs it (the plug-in's entry point does, before the
+        first processor is made). Process-wide; null removes it. */
+    using EditorFactory = juce::AudioProcessorEditor* (*) (SennwickAudioProcessor&);
+    static void setEditorFactory (EditorFactory factory) noexcept;
 
     int getNumPrograms() override;
     int getCurrentProgram() override;

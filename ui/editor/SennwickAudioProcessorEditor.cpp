@@ -1,6 +1,8 @@
 #include "ui/editor/SennwickAudioProcessorEditor.h"
 
 #include "ui/kit/ArchivoDefault.h"
+#include "ui/stage/StageFolderSearch.h"
+#include "ui/stage/StageLook.h"
 
 namespace sennwick::ui
 {
@@ -35,7 +37,11 @@ SennwickAudioProcessorEditor::SennwickAudioProcessorEditor (SennwickAudioProcess
     : juce::AudioProcessorEditor (p),
       processor (p),
       model (p.stageMember(), {}),
-      collisionDrawer (model, [] (std::vector<CollisionLink>) {}),
+      stageView (model, p.stageMember().uuid()),
+      stageLink (stageView),
+      headerBar (model, stageLink),
+      sourceRail (model, stageLink),
+      collisionDrawer (model, [this] (std::vector<CollisionLink> links) { stageView.setCollisionLinks (std::move (links)); }),
       tooltips (*this, tooltipDelayMs),
       vblank (this, [this] { onVBlank(); })
 {
@@ -47,10 +53,13 @@ SennwickAudioProcessorEditor::SennwickAudioProcessorEditor (SennwickAudioProcess
     if (&getLookAndFeel() != &glass)
         setLookAndFeel (&glass);
 
-    addAndMakeVisible (stagePlace);
+    addAndMakeVisible (stageView);
     addChildComponent (isolationNotice);
-    addAndMakeVisible (headerPlace);
-    addAndMakeVisible (railPlace);
+    addAndMakeVisible (headerBar);
+    addAndMakeVisible (sourceRail);
+    stageView.onViewKindChanged = [this] (StageViewKind) { headerBar.refresh(); };
+    stageView.onSelectionChanged = [this] { selectionChanged(); };
+    sourceRail.onClose = [this] { sourceRail.setVisible (false); };
     addAndMakeVisible (collisionDrawer);
     collisionDrawer.onToggle = [this] { resized(); };
 
@@ -83,21 +92,44 @@ bool SennwickAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
     switch (editorKeyAction (key))
     {
-        case EditorKey::undo: model.undo(); return true;
-        case EditorKey::redo: model.redo(); return true;
-        case EditorKey::none: break;
+        case EditorKey::undo: model.undo(); break;
+        case EditorKey::redo: model.redo(); break;
+        case EditorKey::none: return false;
     }
-    return false;
+    headerBar.refresh();
+    return true;
 }
 
 void SennwickAudioProcessorEditor::resized()
 {
     const auto layout = editorLayout (getWidth(), getHeight(), collisionDrawer.isOpen());
-    stagePlace.setBounds (layout.stage);
-    headerPlace.setBounds (layout.header);
-    railPlace.setBounds (layout.rail);
+    stageView.setBounds (layout.stage);
+    headerBar.setBounds (layout.header);
+    sourceRail.setBounds (layout.rail);
     collisionDrawer.setBounds (layout.drawer);
     layoutIsolationNotice();
+}
+
+void SennwickAudioProcessorEditor::useRoomAssets (int room)
+{
+    // A room without art is kept as current all the same, so the search runs once per
+    // change of room rather than on every frame.
+    if (room == currentRoom)
+        return;
+    currentRoom = room;
+    roomAssets = std::shared_ptr<StageAssets> (findStageFolder (room));
+    auto look = roomLook (roomAssets.get());
+    stageView.setRoomArt (roomAssets, std::move (look));
+}
+
+void SennwickAudioProcessorEditor::selectionChanged()
+{
+    const auto& selection = stageView.selection();
+    if (selection.empty())
+        return;
+    if (selection.front() != sourceRail.getSource())
+        sourceRail.setSource (selection.front());
+    sourceRail.setVisible (true);
 }
 
 void SennwickAudioProcessorEditor::layoutIsolationNotice()
@@ -121,9 +153,17 @@ void SennwickAudioProcessorEditor::refreshFrame (double now)
     if (! throttle.admit (now))
         return;
 
-    // The stage's per-frame work; the stage view takes it over with its own update.
-    model.refresh();
+    if (currentRoom < 0)
+        useRoomAssets (0);
 
+    // The model's per-frame work runs here with or without art; only the picture needs it.
+    stageView.update (now);
+    if (stageView.stageKey().room != currentRoom)
+        useRoomAssets (stageView.stageKey().room);
+
+    headerBar.refresh();
+    if (sourceRail.isVisible())
+        sourceRail.refresh();
     collisionDrawer.refresh();
 
     if (isolationCheckDue (lastIsolationCheck, now))

@@ -3,7 +3,12 @@
 #include "core/plugin/SennwickAudioProcessor.h"
 #include "ui/editor/CollisionDrawer.h"
 #include "ui/editor/EditorLayout.h"
+#include "ui/editor/EditorStageLink.h"
+#include "ui/editor/HeaderBar.h"
 #include "ui/editor/IsolationNotice.h"
+#include "ui/editor/SourceRail.h"
+#include "ui/stage/StageAssets.h"
+#include "ui/stage/StageView.h"
 #include "ui/kit/GlassLookAndFeel.h"
 #include "ui/kit/GlassTooltipWindow.h"
 #include "ui/kit/SharedSettingsFile.h"
@@ -36,10 +41,7 @@ private:
 
 /** The plug-in's window: the whole stage of every instance with the panels around it, laid
     out in a 1440 x 900 design scaled to the window, refreshed once per display frame (at most
-    every 12.5 ms) from one callback that drives every panel. Message thread only.
-
-    The stage view, the header bar and the source rail are still to come; their places are
-    laid out and left empty. */
+    every 12.5 ms) from one callback that drives every panel. Message thread only. */
 class SennwickAudioProcessorEditor final : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
@@ -50,34 +52,43 @@ public:
     bool keyPressed (const juce::KeyPress& key) override;
     void resized() override;
 
-    /** One display frame at a time (seconds): throttled, then every panel is refreshed and,
-        twice a second, the isolation text is asked for. */
+    /** One display frame at a time (seconds): throttled; the room's art follows the stage's
+        room, the stage view advances, every panel is refreshed and, twice a second, the
+        isolation text is asked for. */
     void refreshFrame (double now);
 
     stage::StageModel& getModel() noexcept { return model; }
+    StageView& getStageView() noexcept { return stageView; }
+    HeaderBar& getHeaderBar() noexcept { return headerBar; }
+    SourceRail& getSourceRail() noexcept { return sourceRail; }
     CollisionDrawer& getCollisionDrawer() noexcept { return collisionDrawer; }
     IsolationNotice& getIsolationNotice() noexcept { return isolationNotice; }
     bool hasTooltipWindow() const noexcept { return tooltips.hasWindow(); }
 
-    /** The places of the panels still to come. */
-    juce::Component& getStagePlace() noexcept { return stagePlace; }
-    juce::Component& getHeaderPlace() noexcept { return headerPlace; }
-    juce::Component& getRailPlace() noexcept { return railPlace; }
+    /** The room whose art was last looked for (-1 before the first frame), and that art (null
+        when the room is not installed). */
+    int getCurrentRoom() const noexcept { return currentRoom; }
+    const std::shared_ptr<StageAssets>& getRoomAssets() const noexcept { return roomAssets; }
 
 private:
     void timerCallback() override;
     void onVBlank();
+    void useRoomAssets (int room);
+    void selectionChanged();
     void layoutIsolationNotice();
 
     double lastIsolationCheck = -1.0;
     SennwickAudioProcessor& processor;
     std::shared_ptr<orvane::updates::Checker> updateChecker;
     stage::StageModel model;
-    juce::Component stagePlace;
+    std::shared_ptr<StageAssets> roomAssets;
+    int currentRoom = -1;
+    StageView stageView;
     IsolationNotice isolationNotice;
     tavik4::glass::GlassLookAndFeel glass;
-    juce::Component headerPlace;
-    juce::Component railPlace;
+    EditorStageLink stageLink;
+    HeaderBar headerBar;
+    SourceRail sourceRail;
     CollisionDrawer collisionDrawer;
     EditorTooltips tooltips;
     FrameThrottle throttle;

@@ -448,3 +448,25 @@ TEST_F (ProcessorTest, TrackPropertiesFromTheHost)
     EXPECT_EQ (processor.document().name, "");
     EXPECT_EQ (processor.document().nameSource, stage::NameSource::host);
 }
+
+TEST (ProcessorEditor, ComesFromTheInstalledFactoryElseTheGenericOne)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    SennwickAudioProcessor processor;
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+        EXPECT_NE (dynamic_cast<juce::GenericAudioProcessorEditor*> (editor.get()), nullptr);
+    }
+
+    struct OwnEditor final : juce::AudioProcessorEditor
+    {
+        explicit OwnEditor (SennwickAudioProcessor& p) : juce::AudioProcessorEditor (p) {}
+    };
+    SennwickAudioProcessor::setEditorFactory ([] (SennwickAudioProcessor& p) -> juce::AudioProcessorEditor* { return new OwnEditor (p); });
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+        EXPECT_NE (dynamic_cast<OwnEditor*> (editor.get()), nullptr);
+        EXPECT_EQ (&editor->processor, &processor);
+    }
+    SennwickAudioProcessor::setEditorFactory (nullptr);
+}

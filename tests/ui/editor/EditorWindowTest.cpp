@@ -65,7 +65,7 @@ TEST (EditorWindow, SizeLimitsKeysAndPanels)
         EXPECT_EQ (editor.getWidth(), 1440);
         EXPECT_EQ (editor.getHeight(), 900);
         EXPECT_EQ (editor.getCollisionDrawer().getBounds(), R (-8, 828, 224, 80));
-        EXPECT_EQ (editor.getRailPlace().getBounds(), R (1060, 44, 392, 696));
+        EXPECT_EQ (editor.getSourceRail().getBounds(), R (1060, 44, 392, 696));
         EXPECT_FALSE (editor.getIsolationNotice().isVisible());
         bool takesClicks = true, childrenTakeClicks = true;
         editor.getIsolationNotice().getInterceptsMouseClicks (takesClicks, childrenTakeClicks);

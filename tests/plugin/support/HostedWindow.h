@@ -1,0 +1,46 @@
+#pragma once
+// A plug-in's editor window as a user meets it on an X display: found below the host's
+// top-level window, pressed, dragged and scrolled with pointer events sent to it, and read
+// back as a picture. The plug-in's own copy of JUCE reads these events from its own
+// connection, exactly as it reads a user's.
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace sennwick::testsupport
+{
+class HostedWindow
+{
+public:
+    HostedWindow();
+    ~HostedWindow();
+
+    /** The deepest window below the top-level one (a native window handle) that has the
+        given size; false when there is none. */
+    bool find (void* topLevelHandle, int width, int height);
+
+    /** The found window's size, or an empty rectangle. */
+    juce::Rectangle<int> bounds() const;
+
+    void press (juce::Point<int> at);
+    void dragTo (juce::Point<int> at);
+    void release (juce::Point<int> at);
+
+    /** Press and release at one point. */
+    void click (juce::Point<int> at);
+
+    /** Presses and releases the key of an X key symbol (XK_Tab ...) on the window, which
+        hands it to the component that has the keyboard. */
+    void key (unsigned long keySymbol);
+
+    /** The window's pixels as they are on the display now. */
+    juce::Image capture() const;
+
+    struct Connection;
+
+private:
+    std::unique_ptr<Connection> x;
+
+    JUCE_DECLARE_NON_COPYABLE (HostedWindow)
+};
+} // namespace sennwick::testsupport
