@@ -45,9 +45,20 @@ struct KernelTable
 
 thread_local KernelTable kernelTable;
 
+/** A stretch of one job's output: the unit the threads take, so that a few long stems still
+    keep every thread busy to the end. Each output sample depends only on its own index, so
+    the pieces give the same samples as the whole job. */
+struct Piece
+{
+    const ResampleJob* job;
+    std::int32_t begin, end;
+};
+
+constexpr std::int32_t kPieceLength = 1 << 18;
+
 struct WorkerContext
 {
-    const std::vector<ResampleJob>& jobs;
+    const std::vector<Piece>& pieces;
     std::atomic<std::int64_t> next { 0 };
     std::atomic<bool> failed { false };
 };
@@ -108,10 +119,11 @@ __attribute__ ((always_inline)) inline DotPair partialDot (const double* row, co
 // Built twice, for AVX2 and for the baseline, and picked when the program loads: the wider
 // lanes halve the work on machines that have them.
 __attribute__ ((target_clones ("avx2", "default")))
-void runJob (const ResampleJob& job, const KernelTable& table) noexcept
+void runPiece (const Piece& piece, const KernelTable& table) noexcept
 {
+    const auto& job = *piece.job;
     const auto length = (std::int64_t) job.sourceLength;
-    for (std::int32_t n = 0; n < job.destinationLength; ++n)
+    for (std::int32_t n = piece.begin; n < piece.end; ++n)
     {
         const double p = (double) n * job.ratio;
         const double base = std::floor (p);
@@ -139,20 +151,20 @@ void runJob (const ResampleJob& job, const KernelTable& table) noexcept
 
 void resampleWorker (WorkerContext& context) noexcept
 {
-    const auto count = (std::int64_t) context.jobs.size();
+    const auto count = (std::int64_t) context.pieces.size();
     for (;;)
     {
         const auto k = context.next.fetch_add (1);
         if (k >= count)
             return;
-        const auto& job = context.jobs[(size_t) k];
-        const double cutoff = std::min (1.0 / job.ratio, 1.0) * 0.97;
+        const auto& piece = context.pieces[(size_t) k];
+        const double cutoff = std::min (1.0 / piece.job->ratio, 1.0) * 0.97;
         if (cutoff != kernelTable.cutoff && ! kernelTable.build (cutoff))
         {
             context.failed = true;
             return;
         }
-        runJob (job, kernelTable);
+        runPiece (piece, kernelTable);
     }
 }
 } // namespace
@@ -168,10 +180,10 @@ double resampleKernelValue (int phase, int tap, double c) noexcept
     return w * s * c;
 }
 
-int defaultResampleThreads (int jobCount)
+int defaultResampleThreads (int itemCount)
 {
     const auto h = (int) std::thread::hardware_concurrency();
-    return std::max (1, h >= 2 ? std::min (jobCount, h - 1) : 1);
+    return std::max (1, h >= 2 ? std::min (itemCount, h - 1) : 1);
 }
 
 void runResampleJobs (ResampleQueue& queue, int threadCount)
@@ -179,9 +191,14 @@ void runResampleJobs (ResampleQueue& queue, int threadCount)
     if (queue.jobs.empty())
         return;
 
-    WorkerContext context { queue.jobs };
-    const int runners = std::clamp (threadCount > 0 ? threadCount : defaultResampleThreads ((int) queue.jobs.size()),
-                                    1, (int) queue.jobs.size());
+    std::vector<Piece> pieces;
+    for (const auto& job : queue.jobs)
+        for (std::int32_t begin = 0; begin < job.destinationLength; begin += kPieceLength)
+            pieces.push_back ({ &job, begin, std::min (job.destinationLength, begin + kPieceLength) });
+
+    WorkerContext context { pieces };
+    const int runners = std::clamp (threadCount > 0 ? threadCount : defaultResampleThreads ((int) pieces.size()),
+                                    1, std::max (1, (int) pieces.size()));
     std::vector<std::thread> threads;
     for (int i = 1; i < runners; ++i)
     {

@@ -30,9 +30,10 @@ struct ResampleQueue
 inline constexpr int kResampleTaps = 64;
 inline constexpr int kResamplePhases = 512;
 
-/** The number of threads runResampleJobs uses for a job count when not told otherwise:
-    min (jobs, hardware threads - 1), at least 1. */
-int defaultResampleThreads (int jobCount);
+/** The number of threads runResampleJobs uses for a count of work items when not told
+    otherwise: min (items, hardware threads - 1), at least 1. Each job is worked in pieces of
+    2^18 output samples, so that long stems share out over every thread. */
+int defaultResampleThreads (int itemCount);
 
 /** Runs every queued job on up to threadCount threads (the calling thread among them; 0 means
     defaultResampleThreads), then empties the queue and frees its decode buffers. Throws

@@ -35,7 +35,8 @@ std::vector<float> resample (const std::vector<float>& source, double from, doub
 double errorAgainstSine (double frequency, double from, double to)
 {
     const double amplitude = 0.5;
-    const auto out = resample (sine (frequency, from, 44100, amplitude), from, to);
+    // Long enough that the output is worked in more than one piece.
+    const auto out = resample (sine (frequency, from, 300000, amplitude), from, to);
     double error = 0, signal = 0;
     for (size_t n = 200; n + 200 < out.size(); ++n)
     {
@@ -93,6 +94,7 @@ TEST (StemResampler, OneAndManyThreadsGiveIdenticalSamples)
     std::vector<std::vector<float>> sources;
     for (int j = 0; j < 9; ++j)
         sources.push_back (sine (300.0 + 700.0 * j, 44100.0, 20000 + 1000 * j));
+    sources.push_back (sine (1234.0, 44100.0, 700000)); // worked in several pieces
 
     auto convert = [&] (int threads) {
         std::vector<std::vector<float>> outs;
