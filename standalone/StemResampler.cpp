@@ -47,18 +47,18 @@ thread_local KernelTable kernelTable;
 
 /** A stretch of one job's output: the unit the threads take, so that a few long stems still
     keep every thread busy to the end. Each output sample depends only on its own index, so
-    the pieces give the same samples as the whole job. */
-struct Piece
+    the spans give the same samples as the whole job. */
+struct Span
 {
     const ResampleJob* job;
     std::int32_t begin, end;
 };
 
-constexpr std::int32_t kPieceLength = 1 << 18;
+constexpr std::int32_t kSpanLength = 1 << 18;
 
 struct WorkerContext
 {
-    const std::vector<Piece>& pieces;
+    const std::vector<Span>& spans;
     std::atomic<std::int64_t> next { 0 };
     std::atomic<bool> failed { false };
 };
@@ -119,11 +119,11 @@ __attribute__ ((always_inline)) inline DotPair partialDot (const double* row, co
 // Built twice, for AVX2 and for the baseline, and picked when the program loads: the wider
 // lanes halve the work on machines that have them.
 __attribute__ ((target_clones ("avx2", "default")))
-void runPiece (const Piece& piece, const KernelTable& table) noexcept
+void runSpan (const Span& span, const KernelTable& table) noexcept
 {
-    const auto& job = *piece.job;
+    const auto& job = *span.job;
     const auto length = (std::int64_t) job.sourceLength;
-    for (std::int32_t n = piece.begin; n < piece.end; ++n)
+    for (std::int32_t n = span.begin; n < span.end; ++n)
     {
         const double p = (double) n * job.ratio;
         const double base = std::floor (p);
@@ -151,20 +151,20 @@ void runPiece (const Piece& piece, const KernelTable& table) noexcept
 
 void resampleWorker (WorkerContext& context) noexcept
 {
-    const auto count = (std::int64_t) context.pieces.size();
+    const auto count = (std::int64_t) context.spans.size();
     for (;;)
     {
         const auto k = context.next.fetch_add (1);
         if (k >= count)
             return;
-        const auto& piece = context.pieces[(size_t) k];
-        const double cutoff = std::min (1.0 / piece.job->ratio, 1.0) * 0.97;
+        const auto& span = context.spans[(size_t) k];
+        const double cutoff = std::min (1.0 / span.job->ratio, 1.0) * 0.97;
         if (cutoff != kernelTable.cutoff && ! kernelTable.build (cutoff))
         {
             context.failed = true;
             return;
         }
-        runPiece (piece, kernelTable);
+        runSpan (span, kernelTable);
     }
 }
 } // namespace
@@ -191,14 +191,14 @@ void runResampleJobs (ResampleQueue& queue, int threadCount)
     if (queue.jobs.empty())
         return;
 
-    std::vector<Piece> pieces;
+    std::vector<Span> spans;
     for (const auto& job : queue.jobs)
-        for (std::int32_t begin = 0; begin < job.destinationLength; begin += kPieceLength)
-            pieces.push_back ({ &job, begin, std::min (job.destinationLength, begin + kPieceLength) });
+        for (std::int32_t begin = 0; begin < job.destinationLength; begin += kSpanLength)
+            spans.push_back ({ &job, begin, std::min (job.destinationLength, begin + kSpanLength) });
 
-    WorkerContext context { pieces };
-    const int runners = std::clamp (threadCount > 0 ? threadCount : defaultResampleThreads ((int) pieces.size()),
-                                    1, std::max (1, (int) pieces.size()));
+    WorkerContext context { spans };
+    const int runners = std::clamp (threadCount > 0 ? threadCount : defaultResampleThreads ((int) spans.size()),
+                                    1, std::max (1, (int) spans.size()));
     std::vector<std::thread> threads;
     for (int i = 1; i < runners; ++i)
     {

@@ -31,7 +31,7 @@ inline constexpr int kResampleTaps = 64;
 inline constexpr int kResamplePhases = 512;
 
 /** The number of threads runResampleJobs uses for a count of work items when not told
-    otherwise: min (items, hardware threads - 1), at least 1. Each job is worked in pieces of
+    otherwise: min (items, hardware threads - 1), at least 1. Each job is worked in spans of
     2^18 output samples, so that long stems share out over every thread. */
 int defaultResampleThreads (int itemCount);
 

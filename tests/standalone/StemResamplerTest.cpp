@@ -35,7 +35,7 @@ std::vector<float> resample (const std::vector<float>& source, double from, doub
 double errorAgainstSine (double frequency, double from, double to)
 {
     const double amplitude = 0.5;
-    // Long enough that the output is worked in more than one piece.
+    // Long enough that the output is worked in more than one span.
     const auto out = resample (sine (frequency, from, 300000, amplitude), from, to);
     double error = 0, signal = 0;
     for (size_t n = 200; n + 200 < out.size(); ++n)
@@ -94,7 +94,7 @@ TEST (StemResampler, OneAndManyThreadsGiveIdenticalSamples)
     std::vector<std::vector<float>> sources;
     for (int j = 0; j < 9; ++j)
         sources.push_back (sine (300.0 + 700.0 * j, 44100.0, 20000 + 1000 * j));
-    sources.push_back (sine (1234.0, 44100.0, 700000)); // worked in several pieces
+    sources.push_back (sine (1234.0, 44100.0, 700000)); // worked in several spans
 
     auto convert = [&] (int threads) {
         std::vector<std::vector<float>> outs;
