@@ -21,6 +21,7 @@ target_link_libraries(sennwick_juce
         juce::juce_audio_formats
         juce::juce_audio_processors
         juce::juce_audio_utils
+        juce::juce_cryptography
     PUBLIC
         PkgConfig::SENNWICK_CODECS)
 

@@ -57,6 +57,11 @@ std::vector<std::string> sharedDataFolders()
     return folders;
 }
 
+std::vector<std::string> allUsersDataFolders()
+{
+    return { "/usr/local/share", "/usr/share" };
+}
+
 std::string allUsersConfigFolder()
 {
     return "/etc/xdg";

@@ -21,4 +21,7 @@ std::string userDataFolder();
 /** The data folders shared by all users: the absolute entries of $XDG_DATA_DIRS in order,
     or /usr/local/share and /usr/share when it gives none. */
 std::vector<std::string> sharedDataFolders();
+
+/** The data folders shared by all users, searched in this order: /usr/local/share, /usr/share. */
+std::vector<std::string> allUsersDataFolders();
 } // namespace sennwick::platform

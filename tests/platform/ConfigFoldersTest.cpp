@@ -81,4 +81,5 @@ TEST (ConfigFolders, DataFoldersFollowXdgThenDefaults)
         ScopedVariable dirs ("XDG_DATA_DIRS", c.dirs);
         EXPECT_EQ (sharedDataFolders(), c.expected) << c.dirs.value_or ("(unset)");
     }
+    EXPECT_EQ (allUsersDataFolders(), (std::vector<std::string> { "/usr/local/share", "/usr/share" }));
 }

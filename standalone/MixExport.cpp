@@ -1,0 +1,108 @@
+// The offline render of the whole song and its export as a 24-bit stereo WAV file.
+#include "standalone/StemSession.h"
+
+#include "standalone/OfflineMixer.h"
+
+#include <algorithm>
+
+namespace sennwick::standalone
+{
+void StemSession::renderSong (std::int64_t count, const std::function<bool (const juce::AudioBuffer<float>&, int)>& sink)
+{
+    const bool wasPlaying = playing.load();
+    const auto savedLoopStart = loopStart.load(), savedLoopEnd = loopEnd.load();
+
+    prepare (sampleRate, kExportBlock);
+    loopStart.exchange (0);
+    loopEnd.exchange (0);
+    playPosition.exchange (0);
+    // A seek the user asked for before the export is where playback goes on afterwards.
+    const auto savedSeek = pendingSeek.exchange (-1);
+    playing.exchange (true);
+
+    // The stems run on worker threads, each with its own play head; the mix is the same,
+    // sample for sample, as render would give block after block.
+    const auto done = OfflineMixer (stems, sampleRate).render (length, count, sink);
+    // Where render would have left the play head: back at the start after the whole song.
+    playPosition.exchange (done >= length ? 0 : done);
+
+    playing.exchange (wasPlaying);
+    loopStart.exchange (savedLoopStart);
+    loopEnd.exchange (savedLoopEnd);
+    if (savedSeek >= 0)
+        pendingSeek.exchange (savedSeek);
+}
+
+juce::AudioBuffer<float> StemSession::renderOffline (std::int64_t numSamples)
+{
+    const auto count = std::clamp<std::int64_t> (numSamples, 0, length);
+    juce::AudioBuffer<float> mix (2, (int) count);
+    mix.clear();
+    int written = 0;
+    renderSong (count, [&] (const juce::AudioBuffer<float>& block, int n) {
+        for (int ch = 0; ch < 2; ++ch)
+            mix.copyFrom (ch, written, block, ch, 0, n);
+        written += n;
+        return true;
+    });
+    return mix;
+}
+
+bool StemSession::exportMix (const juce::File& file, std::int64_t numSamples, juce::String& error)
+{
+    const auto count = std::clamp<std::int64_t> (numSamples, 0, length);
+    const auto cannotWrite = "cannot write " + file.getFullPathName();
+
+    // The mix goes into a file beside the target, which takes the target's place only once it
+    // is complete: a failed export leaves an older file as it was.
+    juce::TemporaryFile temporary (file);
+    auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile(), 32768);
+    if (! stream->openedOk())
+    {
+        error = cannotWrite;
+        return false;
+    }
+
+    juce::WavAudioFormat wav;
+    auto* rawStream = stream.get();
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (rawStream, sampleRate, 2, 24, {}, 0));
+    if (writer == nullptr)
+    {
+        error = "the WAV writer refused 24 bits";
+        return false;
+    }
+    stream.release(); // the writer owns it now
+
+    // Each block goes to the writer as it is rendered, so no more than a block of the mix is
+    // held whatever the song's length.
+    bool written = true;
+    std::int64_t done = 0;
+    renderSong (count, [&] (const juce::AudioBuffer<float>& block, int n) {
+        written = writer->writeFromAudioSampleBuffer (block, 0, n) && rawStream->getStatus().wasOk();
+        done += n;
+        return written;
+    });
+    if (written && done == count && writer->flush())
+    {
+        rawStream->flush();
+        written = rawStream->getStatus().wasOk();
+    }
+    else
+    {
+        written = false;
+    }
+    writer.reset();
+
+    if (! written)
+    {
+        error = "write failed";
+        return false;
+    }
+    if (! temporary.overwriteTargetFileWithTemporary())
+    {
+        error = cannotWrite;
+        return false;
+    }
+    return true;
+}
+} // namespace sennwick::standalone

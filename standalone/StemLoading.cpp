@@ -1,0 +1,267 @@
+// Turning a list of audio files into the session's stems, within the player's limits and
+// memory budgets.
+#include "standalone/StemSession.h"
+
+#include "core/stage/TrackRoles.h"
+#include "standalone/StemBudget.h"
+#include "standalone/StemResampler.h"
+
+#include <juce_cryptography/juce_cryptography.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace sennwick::standalone
+{
+namespace
+{
+constexpr int kMaxStems = 64;
+constexpr double kMaxSeconds = 720.0;
+constexpr std::int64_t kMaxLengthUsed = 138'240'000;     // 12 minutes at 192 kHz
+constexpr int kDecodePad = (int) StemBudget::kDecodePad;
+constexpr std::int64_t kMaxQueuedBytes = 268'435'455;
+
+/** One accepted file between its probe and its decode. */
+struct StemProbe
+{
+    juce::File file;
+    std::int64_t fileLength = 0;
+    std::int64_t lengthUsed = 0;
+    std::int64_t lengthResampled = 0;
+    double rate = 0;
+    int channels = 0;
+    int usedChannels = 0;
+    juce::MemoryBlock bytes;
+    juce::String digest;
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    bool needsResampling = false;
+};
+
+void registerFormats (juce::AudioFormatManager& formats)
+{
+    formats.registerFormat (new juce::WavAudioFormat(), true);
+    formats.registerFormat (new juce::AiffAudioFormat(), false);
+    formats.registerFormat (new juce::FlacAudioFormat(), false);
+    formats.registerFormat (new juce::OggVorbisAudioFormat(), false);
+}
+
+std::unique_ptr<juce::AudioFormatReader> readerFromMemory (juce::AudioFormatManager& formats, const juce::MemoryBlock& bytes)
+{
+    for (int i = 0; i < formats.getNumKnownFormats(); ++i)
+    {
+        // The format deletes the stream when it cannot read it, and the reader owns it otherwise.
+        if (auto* reader = formats.getKnownFormat (i)->createReaderFor (new juce::MemoryInputStream (bytes, false), true))
+            return std::unique_ptr<juce::AudioFormatReader> (reader);
+    }
+    return nullptr;
+}
+
+bool metadataOk (const juce::AudioFormatReader* reader)
+{
+    return reader != nullptr && reader->lengthInSamples >= 1 && std::isfinite (reader->sampleRate)
+           && reader->sampleRate >= 8000.0 && reader->sampleRate <= 192000.0 && reader->numChannels >= 1
+           && reader->numChannels <= 8;
+}
+} // namespace
+
+StemLoadResult StemSession::fail (StemLoadResult result, const juce::String& message)
+{
+    clear();
+    result.stemCount = 0;
+    result.message = message;
+    result.length = 0;
+    return result;
+}
+
+StemLoadResult StemSession::loadFolder (const juce::Array<juce::File>& list, double deviceRate, bool sortByName)
+{
+    clear();
+    sampleRate = deviceRate;
+
+    StemLoadResult result;
+    result.sampleRate = deviceRate;
+
+    if (! std::isfinite (deviceRate) || deviceRate < 8000.0 || deviceRate > 192000.0)
+        return fail (result, "The audio device sample rate is outside Sennwick's supported 8-192 kHz range.");
+    if (list.size() > kMaxStems)
+        return fail (result, "This folder has " + juce::String (list.size()) + " audio files. Sennwick supports up to "
+                                 + juce::String (kMaxStems) + " stems in one session.");
+    if (list.isEmpty())
+        return result;
+
+    juce::AudioFormatManager formats;
+    registerFormats (formats);
+
+    auto files = list;
+    if (sortByName && files.size() >= 2)
+        std::stable_sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b) {
+            return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0;
+        });
+
+    // Probe: every file's metadata against the limits, and the whole load against the budgets,
+    // before any sample is decoded.
+    std::vector<StemProbe> probes;
+    StemBudget budget;
+    for (const auto& file : files)
+    {
+        const auto name = file.getFileName();
+        const auto unreadable = name + ": unsupported or unreadable audio metadata";
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        if (! metadataOk (reader.get()))
+        {
+            result.warnings.add (unreadable);
+            continue;
+        }
+
+        StemProbe probe;
+        probe.file = file;
+        probe.rate = reader->sampleRate;
+        probe.channels = (int) reader->numChannels;
+        probe.fileLength = reader->lengthInSamples;
+        probe.lengthUsed = std::min ((std::int64_t) (probe.rate * kMaxSeconds), probe.fileLength);
+        if (probe.lengthUsed < 1 || probe.lengthUsed > kMaxLengthUsed)
+        {
+            result.warnings.add (unreadable);
+            continue;
+        }
+
+        probe.lengthResampled = probe.lengthUsed;
+        probe.needsResampling = std::abs (probe.rate - deviceRate) > 0.5;
+        if (probe.needsResampling)
+        {
+            const double n = std::floor ((double) probe.lengthUsed / (probe.rate / deviceRate));
+            if (! std::isfinite (n) || n <= 0 || n > (double) std::numeric_limits<std::int32_t>::max())
+                return fail (result, name + ": resampled length is outside the supported range.");
+            probe.lengthResampled = (std::int64_t) n;
+        }
+
+        probe.usedChannels = std::min (probe.channels, 2);
+        if (budget.addFile (probe.usedChannels, probe.lengthUsed, probe.lengthResampled, probe.needsResampling)
+            != StemBudget::Verdict::fits)
+            return fail (result, "The decoded stems exceed Sennwick's 1 GB session memory budget.");
+        if (probe.lengthUsed < probe.fileLength)
+            result.warnings.add (name + ": longer than 12 minutes, using the first 12");
+        probes.push_back (std::move (probe));
+    }
+
+    const auto verdict = budget.total();
+    if (verdict == StemBudget::Verdict::workingTooLarge)
+        return fail (result, "The decoded and resampled stems exceed Sennwick's 1 GB working-memory budget.");
+    if (verdict == StemBudget::Verdict::paddingTooLarge)
+        return fail (result, "Padding the stems to one timeline would exceed Sennwick's 1 GB session memory budget.");
+
+    // Verify: the file must still be what was probed. A file of a demo stem's exact size is
+    // read whole, so that its digest and its samples come from the same bytes.
+    for (auto& probe : probes)
+    {
+        const auto size = probe.file.getSize();
+        const auto demoEntry = std::find_if (demo.stems.begin(), demo.stems.end(),
+                                             [&] (const DemoStem& d) { return d.byteSize == size; });
+        if (demoEntry != demo.stems.end() && size > 0 && probe.file.loadFileAsData (probe.bytes)
+            && (std::int64_t) probe.bytes.getSize() == size)
+        {
+            probe.digest = juce::SHA256 (probe.bytes).toHexString().toLowerCase();
+            probe.reader = readerFromMemory (formats, probe.bytes);
+        }
+        else
+        {
+            probe.bytes.reset();
+            probe.reader.reset (formats.createReaderFor (probe.file));
+        }
+
+        const auto* r = probe.reader.get();
+        if (r == nullptr || r->lengthInSamples != probe.fileLength || r->sampleRate != probe.rate
+            || (int) r->numChannels != probe.channels)
+            return fail (result, probe.file.getFileName() + ": the file changed while Sennwick was opening the folder.");
+    }
+
+    // Decode, queueing the channels that need another rate.
+    ResampleQueue queue;
+    int coloured = 0;
+    for (auto& probe : probes)
+    {
+        const auto name = probe.file.getFileName();
+        if (probe.channels > 2)
+            result.warnings.add (name + ": " + juce::String (probe.channels) + " channels, using the first two");
+
+        auto decodeBuffer = std::make_unique<juce::AudioBuffer<float>> (probe.usedChannels, (int) (probe.lengthUsed + kDecodePad));
+        decodeBuffer->clear();
+        const bool read = probe.reader->read (decodeBuffer->getArrayOfWritePointers(), probe.usedChannels, 0,
+                                              (int) probe.lengthUsed);
+        probe.reader.reset();
+        probe.bytes.reset();
+        if (! read)
+        {
+            result.warnings.add (name + ": decode failed");
+            continue;
+        }
+
+        auto stem = std::make_unique<Stem>();
+        stem->name = probe.file.getFileNameWithoutExtension();
+        stem->file = probe.file;
+        stem->digest = probe.digest;
+        if (probe.needsResampling)
+        {
+            stem->samples.setSize (probe.usedChannels, (int) probe.lengthResampled);
+            for (int ch = 0; ch < probe.usedChannels; ++ch)
+                queue.jobs.push_back ({ decodeBuffer->getReadPointer (ch), (std::int32_t) probe.lengthUsed,
+                                        stem->samples.getWritePointer (ch), (std::int32_t) probe.lengthResampled,
+                                        probe.rate / deviceRate });
+            queue.bytes += (probe.lengthUsed + kDecodePad) * probe.usedChannels * (std::int64_t) sizeof (float);
+            queue.buffers.push_back (std::move (decodeBuffer));
+        }
+        else
+        {
+            stem->samples = std::move (*decodeBuffer);
+            stem->samples.setSize (probe.usedChannels, (int) probe.lengthUsed, true, false, true);
+        }
+
+        stem->processor = factory();
+        juce::AudioProcessor::TrackProperties properties;
+        properties.name = stem->name;
+        if (stage::classifyTrackName (stem->name).role == "other")
+            properties.colour = juce::Colour (stage::kRolePalette[(size_t) stage::kRoleHashOrder[(size_t) (coloured++ % 17)]]);
+        stem->processor->updateTrackProperties (properties);
+
+        length = std::max (length, (std::int64_t) stem->samples.getNumSamples());
+        stems.push_back (std::move (stem));
+        ++result.stemCount;
+
+        if (queue.bytes > kMaxQueuedBytes)
+            runResampleJobs (queue);
+    }
+    runResampleJobs (queue);
+
+    if (stems.empty())
+        return fail (result, "None of the " + juce::String (files.size()) + " files could be loaded as a stem.");
+
+    for (auto& stem : stems)
+        if (stem->samples.getNumSamples() < length)
+            stem->samples.setSize (stem->samples.getNumChannels(), (int) length, true, true, false);
+
+    playPosition = 0;
+    pendingSeek = -1;
+
+    // The demo song: as many stems as it lists, each matching a listed digest no earlier
+    // stem took.
+    if (! demo.stems.empty() && stems.size() == demo.stems.size())
+    {
+        std::vector<bool> taken (demo.stems.size(), false);
+        bool all = true;
+        for (auto& stem : stems)
+        {
+            const auto digest = stem->digest.toLowerCase();
+            bool found = false;
+            for (size_t i = 0; i < demo.stems.size() && ! found; ++i)
+                if (! taken[i] && digest.isNotEmpty() && demo.stems[i].digest == digest)
+                    taken[i] = found = true;
+            all = all && found;
+        }
+        isDemo = all;
+    }
+
+    result.length = length;
+    return result;
+}
+} // namespace sennwick::standalone

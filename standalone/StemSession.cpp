@@ -1,0 +1,166 @@
+#include "standalone/StemSession.h"
+
+#include "standalone/StemParameters.h"
+
+#include <algorithm>
+
+namespace sennwick::standalone
+{
+juce::Optional<juce::AudioPlayHead::PositionInfo> StemSession::Head::getPosition() const
+{
+    PositionInfo info;
+    info.setTimeInSamples (position);
+    info.setTimeInSeconds ((double) position / sampleRate);
+    info.setIsPlaying (playing);
+    return info;
+}
+
+StemSession::StemSession (ProcessorFactory f, DemoSong d)
+    : factory (std::move (f)), demo (std::move (d))
+{
+    if (! factory)
+        factory = [] { return std::make_unique<SennwickAudioProcessor>(); };
+}
+
+StemSession::~StemSession()
+{
+    reset();
+}
+
+void StemSession::prepare (double rate, int block)
+{
+    sampleRate = rate;
+    head.sampleRate = rate;
+    blockSize = std::max (1, block);
+    for (auto& stem : stems)
+    {
+        const int inputs = std::clamp (stem->samples.getNumChannels(), 1, 2);
+        stem->processor->setPlayConfigDetails (inputs, 2, rate, blockSize);
+        stem->processor->setPlayHead (&head);
+        stem->processor->prepareToPlay (rate, blockSize);
+        if (stem->scratch.getNumChannels() != 2 || stem->scratch.getNumSamples() != blockSize)
+            stem->scratch.setSize (2, blockSize);
+    }
+}
+
+void StemSession::render (float* const* outputs, int numOutputChannels, int n) noexcept
+{
+    for (int ch = 0; ch < numOutputChannels; ++ch)
+        if (outputs[ch] != nullptr)
+            juce::FloatVectorOperations::clear (outputs[ch], n);
+
+    // Nothing to play: a pending seek waits for the song it was meant for.
+    if (stems.empty() || length <= 0)
+        return;
+
+    if (const auto s = pendingSeek.exchange (-1); s >= 0)
+        playPosition = s;
+
+    auto p = playPosition.load();
+    const bool isPlaying = playing.load();
+
+    for (int done = 0; done < n;)
+    {
+        int chunk = std::min (n - done, (int) blockSize);
+        if (! isPlaying)
+        {
+            renderChunk (outputs, numOutputChannels, done, chunk, p, false);
+        }
+        else
+        {
+            // The loop is read per chunk so that a change shows within one block. A region
+            // that does not lie inside the song plays the whole song instead.
+            const auto ls = loopStart.load(), le = loopEnd.load();
+            const bool looped = 0 <= ls && ls < le && le <= length;
+            const auto start = looped ? ls : 0, end = looped ? le : length;
+            const auto q = (p >= start && p < end) ? p : start;
+            chunk = (int) std::min<std::int64_t> (chunk, end - q);
+            renderChunk (outputs, numOutputChannels, done, chunk, q, true);
+            p = q + chunk;
+            if (p >= end)
+                p = start;
+        }
+        done += chunk;
+    }
+    playPosition = p;
+}
+
+void StemSession::renderChunk (float* const* outputs, int numOutputChannels, int offset, int m,
+                               std::int64_t position, bool fromSong) noexcept
+{
+    head.position = position;
+    head.playing = fromSong;
+    const int outChannels = std::min (numOutputChannels, 2);
+
+    for (auto& stem : stems)
+    {
+        stem->renderBlock (m, position, fromSong, length, midi);
+        for (int ch = 0; ch < outChannels; ++ch)
+            if (outputs[ch] != nullptr)
+                juce::FloatVectorOperations::add (outputs[ch] + offset, stem->scratch.getReadPointer (ch), m);
+    }
+}
+
+void StemSession::Stem::renderBlock (int m, std::int64_t position, bool fromSong, std::int64_t songLength,
+                                     juce::MidiBuffer& midiBuffer) noexcept
+{
+    scratch.clear (0, m);
+    const int c = fromSong ? (int) std::clamp<std::int64_t> (songLength - position, 0, m) : 0;
+    for (int ch = 0; ch < std::min (samples.getNumChannels(), 2) && c > 0; ++ch)
+        juce::FloatVectorOperations::copy (scratch.getWritePointer (ch), samples.getReadPointer (ch) + position, c);
+
+    // A view of the first m samples; it refers to the scratch and allocates nothing.
+    juce::AudioBuffer<float> block (scratch.getArrayOfWritePointers(), 2, m);
+    processor->processBlock (block, midiBuffer);
+    midiBuffer.clear();
+}
+
+void StemSession::reset()
+{
+    for (auto& stem : stems)
+    {
+        if (stem->processor == nullptr)
+            continue;
+        stem->processor->releaseResources();
+        stem->processor->setPlayHead (nullptr);
+    }
+}
+
+void StemSession::clear()
+{
+    reset();
+    stems.clear();
+    isDemo = false;
+    length = 0;
+    playPosition = 0;
+    pendingSeek = -1;
+}
+
+void StemSession::applyDemoPlacement()
+{
+    if (! isDemo)
+        return;
+
+    for (auto& stem : stems)
+    {
+        auto& p = *stem->processor;
+        const auto entry = std::find_if (demo.stems.begin(), demo.stems.end(),
+                                         [&] (const DemoStem& d) { return d.digest == stem->digest; });
+        if (entry != demo.stems.end())
+        {
+            setPlainParameter (p, "x", entry->x);
+            setPlainParameter (p, "z", entry->z);
+            setPlainParameter (p, "width", entry->width);
+            setPlainParameter (p, "erTrim", entry->erTrim);
+            setPlainParameter (p, "tailTrim", entry->tailTrim);
+            setPlainParameter (p, "output", entry->output);
+        }
+        setPlainParameter (p, "room", (float) demo.room);
+        setPlainParameter (p, "size", demo.size);
+        setPlainParameter (p, "bright", demo.bright);
+        setPlainParameter (p, "amount", demo.amount);
+        setPlainParameter (p, "seat", demo.seat);
+        setPlainParameter (p, "array", (float) demo.array);
+    }
+}
+} // namespace sennwick::standalone

@@ -1,0 +1,126 @@
+#pragma once
+#include "core/plugin/SennwickAudioProcessor.h"
+#include "standalone/DemoSong.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace sennwick::standalone
+{
+/** Makes the processor of one stem. */
+using ProcessorFactory = std::function<std::unique_ptr<SennwickAudioProcessor>()>;
+
+/** The result of a load: how many stems, what was skipped or partly used, why it failed. */
+struct StemLoadResult
+{
+    std::int32_t stemCount = 0;
+    juce::StringArray warnings;
+    juce::String message;     // empty on success
+    std::int64_t length = 0;  // samples at sampleRate; 0 after a failure
+    double sampleRate = 48000.0;
+};
+
+/** A song of stems on one stage: every stem with its own processor, a play head that the
+    processors see as their host's transport, play, seek and loop, and the render that the
+    audio device's callback runs. The message thread changes the stems only while no device
+    callback runs; play, seek and loop cross over through atomics, with no lock. */
+class StemSession
+{
+public:
+    /** One loaded stem. */
+    struct Stem
+    {
+        juce::String name;                  // the file name without its extension
+        juce::File file;
+        juce::String digest;                // SHA-256 of the file's bytes, or empty
+        juce::AudioBuffer<float> samples;   // 1 or 2 channels at the session rate, `length` long
+        std::unique_ptr<SennwickAudioProcessor> processor;
+        juce::AudioBuffer<float> scratch;   // 2 x blockSize, the processor renders into it
+
+        /** Runs the processor over m samples into scratch: the stem's own samples from
+            position when fromSong (silence past songLength), else silence, so that tails
+            ring out. Whichever thread renders this stem; no lock, no allocation. */
+        void renderBlock (int m, std::int64_t position, bool fromSong, std::int64_t songLength, juce::MidiBuffer& midi) noexcept;
+    };
+
+    /** The transport every stem's processor reads: a position in samples and a playing flag. */
+    class Head : public juce::AudioPlayHead
+    {
+    public:
+        juce::Optional<PositionInfo> getPosition() const override;
+
+        std::int64_t position = 0;
+        bool playing = false;
+        double sampleRate = 48000.0;
+    };
+
+    StemSession (ProcessorFactory factory, DemoSong demo);
+    ~StemSession();
+
+    /** Sizes every processor and scratch buffer for the device (or an export). */
+    void prepare (double sampleRate, int blockSize);
+
+    /** Fills numSamples of every non-null output channel with the mix of the stems, moving the
+        play head. Audio thread: no lock, no allocation. */
+    void render (float* const* outputs, int numOutputChannels, int numSamples) noexcept;
+
+    /** Releases every processor and detaches it from the play head. */
+    void reset();
+
+    /** Drops every stem; play and loop stay as they are. */
+    void clear();
+
+    /** Replaces the stems with the files of list, resampled to deviceRate. Message thread, with
+        the device callback stopped. Memory exhaustion reaches the caller as std::bad_alloc. */
+    StemLoadResult loadFolder (const juce::Array<juce::File>& list, double deviceRate, bool sortByName);
+
+    /** Writes the demo song's placement into the stems' parameters (only when isDemo). */
+    void applyDemoPlacement();
+
+    /** Renders the first numSamples of the song offline, as playback would, into a stereo
+        buffer. Message thread, with the device callback stopped. */
+    juce::AudioBuffer<float> renderOffline (std::int64_t numSamples);
+
+    /** Renders the first numSamples of the song into a 24-bit stereo WAV file. The file is
+        written beside the target first and takes its place only when complete; on failure
+        error says why and any older file stays as it was. Message thread, device stopped. */
+    bool exportMix (const juce::File& file, std::int64_t numSamples, juce::String& error);
+
+    //==========================================================================================
+    ProcessorFactory factory;
+    DemoSong demo;
+    bool isDemo = false;
+    std::vector<std::unique_ptr<Stem>> stems;
+    Head head;
+    juce::MidiBuffer midi;
+    std::atomic<bool> playing { false };
+    std::atomic<std::int64_t> playPosition { 0 };
+    std::atomic<std::int64_t> pendingSeek { -1 };
+    std::atomic<std::int64_t> loopStart { 0 };
+    std::atomic<std::int64_t> loopEnd { 0 };
+    std::int64_t length = 0;
+    double sampleRate = 48000.0;
+    std::int32_t blockSize = 512;
+
+    /** The block of the offline render and the export. */
+    static constexpr int kExportBlock = 512;
+
+private:
+    void renderChunk (float* const* outputs, int numOutputChannels, int offset, int m, std::int64_t position,
+                      bool fromSong) noexcept;
+    StemLoadResult fail (StemLoadResult result, const juce::String& message);
+
+    /** Runs the song from its start with the loop off, handing each rendered block of at most
+        kExportBlock samples to sink until count samples are done or sink returns false, then
+        puts play, loop and any pending seek back. */
+    void renderSong (std::int64_t count, const std::function<bool (const juce::AudioBuffer<float>&, int)>& sink);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StemSession)
+};
+} // namespace sennwick::standalone

@@ -1,0 +1,202 @@
+#include "standalone/StemSession.h"
+#include "support/StemTestKit.h"
+
+#include <gtest/gtest.h>
+
+using namespace sennwick;
+using namespace sennwick::standalone;
+using namespace sennwick::standalone::testkit;
+
+namespace
+{
+class StemSessionTest : public SessionTest
+{
+protected:
+    /** One stereo pass-through stem of length samples, channel 0 = i + 1, channel 1 = -(i + 1). */
+    void loadRamp (int length, int blockSize = 512)
+    {
+        addStem (session, bufferOf (2, length, [] (int c, int i) { return (c == 0 ? 1.0f : -1.0f) * (float) (i + 1); }));
+        session.prepare (48000.0, blockSize);
+    }
+
+    std::vector<int> chunkSizes (size_t stem = 0)
+    {
+        std::vector<int> sizes;
+        for (auto& call : passThrough (session, stem).calls)
+            sizes.push_back (call.numSamples);
+        return sizes;
+    }
+
+    std::vector<std::int64_t> chunkPositions (size_t stem = 0)
+    {
+        std::vector<std::int64_t> positions;
+        for (auto& call : passThrough (session, stem).calls)
+            positions.push_back (call.position);
+        return positions;
+    }
+
+    /** Renders n samples into two channels and returns them. */
+    juce::AudioBuffer<float> render (int n, int channels = 2)
+    {
+        juce::AudioBuffer<float> out (channels, n);
+        out.clear();
+        session.render (out.getArrayOfWritePointers(), channels, n);
+        return out;
+    }
+
+    StemSession session { nullptr, DemoSong::disabled() };
+};
+} // namespace
+
+TEST_F (StemSessionTest, WithoutStemsRendersSilenceAndKeepsTheSeek)
+{
+    std::vector<float> left (64, 0.5f), right (64, 0.5f);
+    float* outs[] = { left.data(), nullptr, right.data() };
+    session.pendingSeek = 300;
+    session.playing = true;
+    session.render (outs, 3, 64);
+    EXPECT_EQ (juce::FloatVectorOperations::findMaximum (left.data(), 64), 0.0f);
+    EXPECT_EQ (juce::FloatVectorOperations::findMaximum (right.data(), 64), 0.0f);
+    EXPECT_EQ (session.pendingSeek.load(), 300);
+}
+
+TEST_F (StemSessionTest, DeviceBlocksAreChunkedAtTheBlockSize)
+{
+    loadRamp (5000);
+    session.playing = true;
+    const auto out = render (1000);
+    EXPECT_EQ (chunkSizes(), (std::vector<int> { 512, 488 }));
+    EXPECT_EQ (chunkPositions(), (std::vector<std::int64_t> { 0, 512 }));
+    EXPECT_EQ (session.playPosition.load(), 1000);
+    // The pass-through processors hand the song back sample for sample.
+    EXPECT_EQ (out.getSample (0, 0), 1.0f);
+    EXPECT_EQ (out.getSample (0, 999), 1000.0f);
+    EXPECT_EQ (out.getSample (1, 600), -601.0f);
+}
+
+TEST_F (StemSessionTest, ChunksNeverCrossTheLoopEnd)
+{
+    loadRamp (5000);
+    session.loopStart = 1000;
+    session.loopEnd = 2100;
+    session.pendingSeek = 2000;
+    session.playing = true;
+    const auto out = render (512);
+    EXPECT_EQ (chunkSizes(), (std::vector<int> { 100, 412 }));
+    EXPECT_EQ (chunkPositions(), (std::vector<std::int64_t> { 2000, 1000 }));
+    EXPECT_EQ (session.playPosition.load(), 1412);
+    EXPECT_EQ (out.getSample (0, 99), 2100.0f);
+    EXPECT_EQ (out.getSample (0, 100), 1001.0f);
+}
+
+TEST_F (StemSessionTest, LoopRegionsOutsideTheSongPlayTheWholeSong)
+{
+    struct Case
+    {
+        std::int64_t loopStart, loopEnd, seek;
+        std::vector<std::int64_t> positions;
+        std::int64_t after;
+    };
+    const Case cases[] = {
+        { 0, 0, 4900, { 4900, 0 }, 412 },          // no loop: at the end the song starts again
+        { 3000, 2000, 4900, { 4900, 0 }, 412 },    // end before start
+        { 1000, 6000, 4900, { 4900, 0 }, 412 },    // end beyond the song
+        { -100, 1000, 4900, { 4900, 0 }, 412 },    // a start before the song
+        { 1000, 2000, 3000, { 1000 }, 1512 },      // a seek outside the loop starts at its start
+        { 1000, 2000, 500, { 1000 }, 1512 },
+    };
+    for (const auto& c : cases)
+    {
+        session.clear();
+        loadRamp (5000);
+        session.loopStart = c.loopStart;
+        session.loopEnd = c.loopEnd;
+        session.pendingSeek = c.seek;
+        session.playing = true;
+        render (512);
+        EXPECT_EQ (chunkPositions(), c.positions) << c.loopStart << ".." << c.loopEnd;
+        EXPECT_EQ (session.playPosition.load(), c.after) << c.loopStart << ".." << c.loopEnd;
+        EXPECT_TRUE (session.playing.load());
+    }
+}
+
+TEST_F (StemSessionTest, PausedSongRunsTheProcessorsOnSilence)
+{
+    loadRamp (5000);
+    session.pendingSeek = 700;
+    const auto out = render (600);
+    EXPECT_EQ (chunkSizes(), (std::vector<int> { 512, 88 }));
+    EXPECT_EQ (chunkPositions(), (std::vector<std::int64_t> { 700, 700 }));
+    EXPECT_FALSE (passThrough (session, 0).calls[0].playing);
+    EXPECT_EQ (out.getMagnitude (0, 600), 0.0f);
+    EXPECT_EQ (session.playPosition.load(), 700);
+}
+
+TEST_F (StemSessionTest, MonoStemGetsOneInputAndStemsAreSummed)
+{
+    addStem (session, bufferOf (1, 1000, [] (int, int i) { return 0.001f * (float) i; }));
+    addStem (session, bufferOf (2, 1000, [] (int c, int) { return c == 0 ? 0.25f : 0.5f; }));
+    session.prepare (44100.0, 256);
+    EXPECT_EQ (session.stems[0]->processor->getTotalNumInputChannels(), 1);
+    EXPECT_EQ (session.stems[1]->processor->getTotalNumInputChannels(), 2);
+    EXPECT_EQ (session.stems[0]->scratch.getNumSamples(), 256);
+
+    session.playing = true;
+    const auto out = render (256);
+    EXPECT_EQ (passThrough (session, 0).calls[0].secondChannelPeak, 0.0f);
+    EXPECT_FLOAT_EQ (out.getSample (0, 100), 0.1f + 0.25f);
+    EXPECT_FLOAT_EQ (out.getSample (1, 100), 0.5f);
+}
+
+TEST_F (StemSessionTest, OutputChannelCountsBelowAndAboveTwo)
+{
+    loadRamp (2000);
+    session.playing = true;
+    const auto one = render (100, 1);
+    EXPECT_EQ (one.getSample (0, 9), 10.0f);
+
+    const auto three = render (100, 3);
+    EXPECT_EQ (three.getSample (0, 0), 101.0f);
+    EXPECT_EQ (three.getSample (1, 0), -101.0f);
+    EXPECT_EQ (three.getMagnitude (2, 0, 100), 0.0f);
+}
+
+TEST_F (StemSessionTest, HeadReportsSamplesSecondsAndPlaying)
+{
+    StemSession::Head head;
+    head.sampleRate = 44100.0;
+    head.position = 88200;
+    head.playing = true;
+    const auto info = head.getPosition();
+    ASSERT_TRUE (info.hasValue());
+    EXPECT_EQ (*info->getTimeInSamples(), 88200);
+    EXPECT_DOUBLE_EQ (*info->getTimeInSeconds(), 2.0);
+    EXPECT_TRUE (info->getIsPlaying());
+    EXPECT_FALSE (info->getBpm().hasValue());
+    EXPECT_FALSE (info->getLoopPoints().hasValue());
+    EXPECT_FALSE (head.canControlTransport());
+}
+
+TEST_F (StemSessionTest, ClearKeepsPlayingAndTheLoop)
+{
+    loadRamp (2000);
+    session.playing = true;
+    session.loopStart = 10;
+    session.loopEnd = 20;
+    render (300);
+    session.clear();
+    EXPECT_TRUE (session.stems.empty());
+    EXPECT_TRUE (session.playing.load());
+    EXPECT_EQ (session.loopEnd.load(), 20);
+    EXPECT_EQ (session.length, 0);
+    EXPECT_EQ (session.playPosition.load(), 0);
+    EXPECT_EQ (session.pendingSeek.load(), -1);
+}
+
+TEST_F (StemSessionTest, ResetDetachesEveryProcessor)
+{
+    loadRamp (100);
+    EXPECT_EQ (session.stems[0]->processor->getPlayHead(), &session.head);
+    session.reset();
+    EXPECT_EQ (session.stems[0]->processor->getPlayHead(), nullptr);
+}
