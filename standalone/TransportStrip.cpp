@@ -14,9 +14,51 @@ namespace
 constexpr int kTimerMs = 33;
 constexpr juce::uint32 kBackground = 0xff06070a;
 
+constexpr float kRestingKeyOpacity = 0.55f;
+constexpr float kRestingWellOpacity = 0.6f;
+constexpr float kProgressLight = 0.3f;
+const juce::Colour kGlyphColour { 0xffb9b5d0 };
+
 float physicalScale (juce::Graphics& g)
 {
     return juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+}
+
+/** The resting faces of the controls, drawn once into the strip's base image at p image
+    pixels per unit: the footer art is the bare band, and the keys' art is their lit face. */
+void drawRestingFaces (juce::Image& base, const ui::art::FooterArt& art, float p)
+{
+    juce::Graphics g (base);
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    const auto key = [&] (const juce::Image& image, TransportStrip::DesignRect zone, float opacity) {
+        if (! image.isValid())
+            return;
+        g.setOpacity (opacity);
+        g.drawImage (image, zone.rect().expanded (3.0f) * p, juce::RectanglePlacement::stretchToFit);
+    };
+    key (art.keyOpen, TransportStrip::kDesignZones[TransportStrip::open], kRestingKeyOpacity);
+    key (art.keyLoop, TransportStrip::kDesignZones[TransportStrip::loop], kRestingKeyOpacity);
+    key (art.keyExport, TransportStrip::kDesignZones[TransportStrip::exportMix], kRestingKeyOpacity);
+    key (art.play, TransportStrip::kDesignZones[TransportStrip::play], kRestingKeyOpacity);
+    key (art.time, { TransportStrip::kDesignFill.x, TransportStrip::kDesignFill.y + 3.0f, TransportStrip::kDesignFill.w - 6.0f,
+                     TransportStrip::kDesignFill.h - 6.0f },
+         kRestingWellOpacity);
+    g.setOpacity (1.0f);
+
+    // BACK: a round button with a bar and a triangle pointing to the start.
+    const auto body = TransportStrip::kDesignZones[TransportStrip::back].rect().reduced (1.0f) * p;
+    g.setColour (juce::Colour (0xff07080d).withAlpha (0.85f));
+    g.fillEllipse (body);
+    g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.22f), body.getCentreX(), body.getY(),
+                                             juce::Colours::white.withAlpha (0.04f), body.getCentreX(), body.getBottom(), false));
+    g.drawEllipse (body.reduced (0.4f * p), 0.8f * p);
+    const auto c = body.getCentre();
+    juce::Path glyph;
+    glyph.addRectangle (-4.5f, -4.0f, 1.6f, 8.0f);
+    glyph.addTriangle (4.0f, -4.0f, 4.0f, 4.0f, -2.4f, 0.0f);
+    glyph.applyTransform (juce::AffineTransform::scale (p).translated (c));
+    g.setColour (kGlyphColour);
+    g.fillPath (glyph);
 }
 } // namespace
 
@@ -363,20 +405,21 @@ void TransportStrip::drawProgress (float pixelsPerUnit)
     const float head = xAtSample (session.playPosition.load()) / s;
     const float artScale = art.scale;
 
-    // The fill ends at the play head with a soft edge two units wide.
-    auto light = art.time.createCopy().convertedToFormat (juce::Image::ARGB);
+    // The fill ends at the play head with a soft edge two units wide. The well's art is dark
+    // glass, so its shape (alpha), not its colour, is the light that is added.
+    auto light = art.time.convertedToFormat (juce::Image::ARGB);
+    light.duplicateIfShared();
     {
         juce::Image::BitmapData pixels (light, juce::Image::BitmapData::readWrite);
         for (int i = 0; i < pixels.width; ++i)
         {
-            const float k = juce::jlimit (0.0f, 1.0f, (head - ((float) i / artScale + kDesignFill.x)) * 0.5f + 0.5f);
-            if (k >= 1.0f)
-                continue;
+            const float k = kProgressLight
+                            * juce::jlimit (0.0f, 1.0f, (head - ((float) i / artScale + kDesignFill.x)) * 0.5f + 0.5f);
             for (int y = 0; y < pixels.height; ++y)
             {
                 auto* px = pixels.getPixelPointer (i, y);
-                for (int c = 0; c < 4; ++c)
-                    px[c] = (juce::uint8) std::lround (px[c] * k);
+                const auto level = (juce::uint8) std::lround ((float) px[3] * k);
+                px[0] = px[1] = px[2] = px[3] = level;
             }
         }
     }
@@ -410,6 +453,7 @@ void TransportStrip::paint (juce::Graphics& g)
     if (! footerImage.isValid() || ! scratchImage.isValid() || u != cachedScale || pw != cachedWidth || ph != cachedHeight)
     {
         footerImage = ui::art::resampleImage (art.footer, juce::jmax (1, pw), juce::jmax (1, ph));
+        drawRestingFaces (footerImage, art, p);
         scratchImage = juce::Image (juce::Image::ARGB, footerImage.getWidth(), footerImage.getHeight(), true, juce::SoftwareImageType());
         cachedScale = u;
         cachedWidth = pw;

@@ -3,6 +3,7 @@
 #include "standalone/StemFiles.h"
 #include "support/StemTestKit.h"
 #include "ui/editor/support/DesktopAtoms.h"
+#include "ui/editor/support/Shots.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,8 @@ TEST_F (PlayerComponentTest, StageAndStripShareTheWindowAtEverySize)
     } sizes[] = { { 1440, 956 }, { 1152, 765 }, { 2560, 1700 }, { 0, 0 } };
     for (const auto& s : sizes)
         EXPECT_EQ (playerHeightForWidth (s.width), s.height) << s.width;
+
+    testsupport::drawOffScreen (*player, juce::Colours::black, "player-empty.png");
 
     writeTone (folder / "one.wav", 48000, 2, 4800);
     player->loadStems ({ folder / "one.wav" }, "Song", false);

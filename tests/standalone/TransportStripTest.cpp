@@ -1,5 +1,6 @@
 #include "standalone/TransportStrip.h"
 #include "support/StemTestKit.h"
+#include "ui/editor/support/Shots.h"
 
 #include <gtest/gtest.h>
 
@@ -204,4 +205,29 @@ TEST_F (TransportStripTest, ControlsActOnReleaseOverTheSameZoneAndOnlyWithASong)
     song (1);
     strip.press (atSample (0).translated (500, 0), false);
     EXPECT_EQ (session.pendingSeek.load(), 0) << "a song of one sample seeks to 0";
+}
+
+TEST_F (TransportStripTest, RestingControlsAreDrawnAndTheLoopBandLightsTheTrack)
+{
+    strip.setSize (1440, 56);
+    song (48000 * 50);
+    const auto plain = testsupport::drawOffScreen (strip, juce::Colours::black, "strip-rest.png", 2.0f);
+    layLoop (48000 * 10, 48000 * 20);
+    session.playPosition = 48000 * 15;
+    click (TransportStrip::play);
+    const auto lit = testsupport::drawOffScreen (strip, juce::Colours::black, "strip-loop-playing.png", 2.0f);
+
+    const auto brightness = [] (const juce::Image& image, juce::Rectangle<float> design) {
+        float sum = 0;
+        const auto area = (design * 2.0f).toNearestInt();
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                sum += image.getPixelAt (x, y).getBrightness();
+        return sum / (float) area.getWidth() / (float) area.getHeight();
+    };
+    const auto background = brightness (plain, { 200, 45, 100, 6 });
+    EXPECT_GT (brightness (plain, strip.zoneBounds (TransportStrip::open)), background + 0.02f) << "OPEN at rest";
+    EXPECT_GT (brightness (plain, strip.zoneBounds (TransportStrip::back)), background + 0.02f) << "BACK at rest";
+    const auto band = juce::Rectangle<float> (strip.xAtSample (48000 * 16), 22, 10, 2);
+    EXPECT_GT (brightness (lit, band), brightness (plain, band)) << "loop band and progress over the track";
 }
