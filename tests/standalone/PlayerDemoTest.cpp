@@ -180,3 +180,32 @@ TEST_F (PlayerDemoTest, TwoOpeningsWithinTheDelayLoadOnceAndADropCancelsThem)
     ASSERT_EQ (player.getSession().stems.size(), 1u);
     EXPECT_EQ (player.getSession().stems.front()->name, "mine");
 }
+
+TEST_F (PlayerDemoTest, CtrlDAsksBeforeTheUsersStemsCloseAndNotWhenTheDemoIsOpen)
+{
+    PlayerComponent player;
+    const auto mine = folder / "mine.wav";
+    writeTone (mine, 48000, 2, 4800);
+    player.loadStems ({ mine }, "Mine", false);
+    const juce::KeyPress ctrlD ('d', juce::ModifierKeys::commandModifier, 0);
+
+    EXPECT_TRUE (player.keyPressed (ctrlD));
+    ASSERT_NE (player.getQuestion(), nullptr);
+    EXPECT_EQ (player.getQuestion()->getName(), "Open the demo song?");
+    player.getQuestion()->triggerButtonClick ("Cancel");
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    ASSERT_EQ (player.getSession().stems.size(), 1u) << "Cancel keeps the user's stems";
+    EXPECT_FALSE (player.isOpening());
+
+    EXPECT_TRUE (player.keyPressed (ctrlD));
+    ASSERT_NE (player.getQuestion(), nullptr);
+    player.getQuestion()->triggerButtonClick ("Open the demo");
+    runLoopUntil ([&] { return player.getSession().isDemo; }, 5000);
+    ASSERT_TRUE (player.getSession().isDemo);
+
+    EXPECT_TRUE (player.keyPressed (ctrlD));
+    EXPECT_EQ (player.getQuestion(), nullptr) << "the demo song reopens without a question";
+    EXPECT_TRUE (player.isOpening());
+    runLoopUntil ([&] { return ! player.isOpening(); }, 5000);
+    EXPECT_EQ (player.getSession().stems.size(), 4u);
+}
