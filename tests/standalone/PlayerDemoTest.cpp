@@ -3,6 +3,7 @@
 #include "platform/support/ScopedVariable.h"
 #include "standalone/MainWindow.h"
 #include "standalone/PlayerComponent.h"
+#include "support/DummyDevice.h"
 #include "support/StemTestKit.h"
 #include "ui/editor/support/DesktopAtoms.h"
 #include "ui/editor/support/Shots.h"
@@ -77,26 +78,20 @@ TEST_F (PlayerDemoTest, TheProgramOpensTheDemoSongPlaysItAndExportsWhatItPlays)
         EXPECT_EQ (plainValue (*stem->processor, "room"), 4.0f) << stem->name;
     EXPECT_EQ (session.stems.front()->processor->getActiveEditor(), player->getEditor());
 
-    // Play a second: through the device when there is one, else straight into a null sink.
+    // Play a second through a device that throws the sound away, as a machine without a
+    // sound card would need; the strip stops saying there is no device.
+    auto& devices = player->getDeviceManager();
+    devices.addAudioDeviceType (std::make_unique<DummyDeviceType>());
+    devices.setCurrentAudioDeviceType ("Dummy", true);
+    auto* device = dynamic_cast<DummyDevice*> (devices.getCurrentAudioDevice());
+    ASSERT_NE (device, nullptr);
+    runLoopUntil ([&] { return ! player->getStrip().isDeviceMissing(); }, 2000);
+    EXPECT_FALSE (player->getStrip().isDeviceMissing());
+    EXPECT_EQ (session.blockSize, DummyDevice::kBlock) << "the device's start prepared the session";
     player->getStrip().togglePlay();
     ASSERT_TRUE (session.playing.load());
-    EXPECT_EQ (player->getStrip().isDeviceMissing(), player->getDeviceManager().getCurrentAudioDevice() == nullptr);
-    if (player->getDeviceManager().getCurrentAudioDevice() == nullptr)
-    {
-        session.prepare (48000.0, 512);
-        juce::AudioBuffer<float> sink (2, 512);
-        float peak = 0;
-        for (int b = 0; b < 94; ++b)
-        {
-            player->getCallback().audioDeviceIOCallbackWithContext (nullptr, 0, sink.getArrayOfWritePointers(), 2, 512, {});
-            peak = juce::jmax (peak, sink.getMagnitude (0, 512));
-        }
-        EXPECT_GT (peak, 0.001f);
-    }
-    else
-    {
-        runLoopUntil ([&] { return session.playPosition.load() > 48000; }, 5000);
-    }
+    runLoopUntil ([&] { return session.playPosition.load() > 48000; }, 10000);
+    EXPECT_GT (device->peak.load(), 0.001f);
     EXPECT_GT (session.playPosition.load(), 47000);
     window->repaint();
     runLoopUntil ([] { return false; }, 300);
@@ -105,7 +100,10 @@ TEST_F (PlayerDemoTest, TheProgramOpensTheDemoSongPlaysItAndExportsWhatItPlays)
     const auto mix = folder / "Call Back mix.wav";
     player->runExport (folder / "Call Back mix.mp3");
     ASSERT_TRUE (mix.existsAsFile());
+    // The offline render runs with the device kept away from the session, as the export does.
+    devices.removeAudioCallback (&player->getCallback());
     const auto offline = session.renderOffline (session.length);
+    devices.addAudioCallback (&player->getCallback());
 
     // The offline render in 24-bit WAV words, as the export writes them.
     juce::MemoryBlock expectedBytes;
