@@ -26,11 +26,12 @@ std::unique_ptr<SennwickAudioProcessor> standaloneProcessor()
     return p;
 }
 
-/** Sixteen 24-bit stereo WAV stems of a minute: tones with a little noise, each its own. Kept
+/** Sixteen 24-bit stereo WAV stems of a minute: tones with a little noise, each its own, at
+    levels whose sum stays below full scale. Kept
     between runs in the temporary folder. */
 juce::Array<juce::File> sixteenStems()
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("sennwick-bench-stems");
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("sennwick-bench-stems-v2");
     folder.createDirectory();
     juce::Array<juce::File> files;
     const int length = (int) (kSeconds * kFileRate);
@@ -46,7 +47,7 @@ juce::Array<juce::File> sixteenStems()
         const double f = 110.0 * std::pow (2.0, s / 5.0);
         for (int i = 0; i < length; ++i)
             for (int c = 0; c < 2; ++c)
-                samples.setSample (c, i, (float) (0.3 * std::sin (2 * juce::MathConstants<double>::pi * f * (c + 1) * i / kFileRate)
+                samples.setSample (c, i, (float) (0.05 * std::sin (2 * juce::MathConstants<double>::pi * f * (c + 1) * i / kFileRate)
                                                   + 0.01 * (random.nextFloat() - 0.5f)));
         juce::WavAudioFormat wav;
         file.deleteFile();
@@ -154,6 +155,15 @@ void exportSession (benchmark::State& state, StemSession& session)
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         state.SetIterationTime (elapsed.count());
         seconds += elapsed.count();
+    }
+    // The exported mix's peak, read back, as a check on the song's levels after the rooms.
+    juce::WavAudioFormat wav;
+    if (std::unique_ptr<juce::AudioFormatReader> reader { wav.createReaderFor (target.createInputStream().release(), true) })
+    {
+        juce::Range<float> ranges[2];
+        reader->readMaxLevels (0, reader->lengthInSamples, ranges, 2);
+        const float peak = std::max ({ -ranges[0].getStart(), ranges[0].getEnd(), -ranges[1].getStart(), ranges[1].getEnd() });
+        state.counters["peak_dBFS"] = juce::Decibels::gainToDecibels (peak);
     }
     target.deleteFile();
     state.counters["x_realtime"] = (double) session.length / session.sampleRate * (double) state.iterations() / seconds;

@@ -176,8 +176,9 @@ StemLoadResult StemSession::loadFolder (const juce::Array<juce::File>& list, dou
             return fail (result, probe.file.getFileName() + ": the file changed while Sennwick was opening the folder.");
     }
 
-    // Decode, queueing the channels that need another rate.
-    ResampleQueue queue;
+    // Decode, handing the channels that need another rate to the resampling threads, which
+    // convert them while the next files decode.
+    ResampleRunner resampler;
     int coloured = 0;
     for (auto& probe : probes)
     {
@@ -186,7 +187,9 @@ StemLoadResult StemSession::loadFolder (const juce::Array<juce::File>& list, dou
             result.warnings.add (name + ": " + juce::String (probe.channels) + " channels, using the first two");
 
         auto decodeBuffer = std::make_unique<juce::AudioBuffer<float>> (probe.usedChannels, (int) (probe.lengthUsed + kDecodePad));
-        decodeBuffer->clear();
+        // The read writes every one of the first lengthUsed samples (silence where the file
+        // holds none), so only the pad after them needs clearing first.
+        decodeBuffer->clear ((int) probe.lengthUsed, kDecodePad);
         const bool read = probe.reader->read (decodeBuffer->getArrayOfWritePointers(), probe.usedChannels, 0,
                                               (int) probe.lengthUsed);
         probe.reader.reset();
@@ -198,6 +201,7 @@ StemLoadResult StemSession::loadFolder (const juce::Array<juce::File>& list, dou
         }
 
         auto stem = std::make_unique<Stem>();
+        std::vector<ResampleJob> jobs;
         stem->name = probe.file.getFileNameWithoutExtension();
         stem->file = probe.file;
         stem->digest = probe.digest;
@@ -205,11 +209,9 @@ StemLoadResult StemSession::loadFolder (const juce::Array<juce::File>& list, dou
         {
             stem->samples.setSize (probe.usedChannels, (int) probe.lengthResampled);
             for (int ch = 0; ch < probe.usedChannels; ++ch)
-                queue.jobs.push_back ({ decodeBuffer->getReadPointer (ch), (std::int32_t) probe.lengthUsed,
-                                        stem->samples.getWritePointer (ch), (std::int32_t) probe.lengthResampled,
-                                        probe.rate / deviceRate });
-            queue.bytes += (probe.lengthUsed + kDecodePad) * probe.usedChannels * (std::int64_t) sizeof (float);
-            queue.buffers.push_back (std::move (decodeBuffer));
+                jobs.push_back ({ decodeBuffer->getReadPointer (ch), (std::int32_t) probe.lengthUsed,
+                                  stem->samples.getWritePointer (ch), (std::int32_t) probe.lengthResampled,
+                                  probe.rate / deviceRate });
         }
         else
         {
@@ -228,10 +230,19 @@ StemLoadResult StemSession::loadFolder (const juce::Array<juce::File>& list, dou
         stems.push_back (std::move (stem));
         ++result.stemCount;
 
-        if (queue.bytes > kMaxQueuedBytes)
-            runResampleJobs (queue);
+        // Only a stem the session owns is written by the threads, so nothing they write can go
+        // away under them.
+        if (! jobs.empty())
+        {
+            std::vector<std::unique_ptr<juce::AudioBuffer<float>>> buffers;
+            buffers.push_back (std::move (decodeBuffer));
+            resampler.add (std::move (jobs), std::move (buffers));
+        }
+        // Decode buffers that wait for their conversion are bounded.
+        if (resampler.bytesWaiting() > kMaxQueuedBytes)
+            resampler.runUntilWaiting (kMaxQueuedBytes);
     }
-    runResampleJobs (queue);
+    resampler.finish();
 
     if (stems.empty())
         return fail (result, "None of the " + juce::String (files.size()) + " files could be loaded as a stem.");

@@ -56,13 +56,6 @@ struct Span
 
 constexpr std::int32_t kSpanLength = 1 << 18;
 
-struct WorkerContext
-{
-    const std::vector<Span>& spans;
-    std::atomic<std::int64_t> next { 0 };
-    std::atomic<bool> failed { false };
-};
-
 // The vectors below never cross a call (always inlined), so the ABI note does not apply.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
@@ -117,8 +110,11 @@ __attribute__ ((always_inline)) inline DotPair partialDot (const double* row, co
 }
 
 // Built twice, for AVX2 and for the baseline, and picked when the program loads: the wider
-// lanes halve the work on machines that have them.
+// lanes halve the work on machines that have them. ThreadSanitizer cannot start a program whose
+// functions are picked that early, so its builds keep the baseline only.
+#if defined(__x86_64__) && ! defined(__SANITIZE_THREAD__)
 __attribute__ ((target_clones ("avx2", "default")))
+#endif
 void runSpan (const Span& span, const KernelTable& table) noexcept
 {
     const auto& job = *span.job;
@@ -149,23 +145,15 @@ void runSpan (const Span& span, const KernelTable& table) noexcept
     }
 }
 
-void resampleWorker (WorkerContext& context) noexcept
+/** Runs one span on the calling thread's kernel, built first when its cutoff differs; false
+    when the table could not be made. */
+bool runOnThisThread (const Span& span) noexcept
 {
-    const auto count = (std::int64_t) context.spans.size();
-    for (;;)
-    {
-        const auto k = context.next.fetch_add (1);
-        if (k >= count)
-            return;
-        const auto& span = context.spans[(size_t) k];
-        const double cutoff = std::min (1.0 / span.job->ratio, 1.0) * 0.97;
-        if (cutoff != kernelTable.cutoff && ! kernelTable.build (cutoff))
-        {
-            context.failed = true;
-            return;
-        }
-        runSpan (span, kernelTable);
-    }
+    const double cutoff = std::min (1.0 / span.job->ratio, 1.0) * 0.97;
+    if (cutoff != kernelTable.cutoff && ! kernelTable.build (cutoff))
+        return false;
+    runSpan (span, kernelTable);
+    return true;
 }
 } // namespace
 
@@ -186,40 +174,166 @@ int defaultResampleThreads (int itemCount)
     return std::max (1, h >= 2 ? std::min (itemCount, h - 1) : 1);
 }
 
+//==============================================================================================
+struct ResampleRunner::Batch
+{
+    std::vector<ResampleJob> jobs;
+    std::vector<std::unique_ptr<juce::AudioBuffer<float>>> buffers;
+    std::int64_t bytes = 0;
+    std::int64_t spansLeft = 0;
+};
+
+struct ResampleRunner::Task
+{
+    Batch* batch;
+    Span span;
+};
+
+ResampleRunner::ResampleRunner (int workers)
+    : workerCount (workers >= 0 ? workers : std::max (0, (int) std::thread::hardware_concurrency() - 2))
+{
+}
+
+ResampleRunner::~ResampleRunner()
+{
+    {
+        std::lock_guard lock (mutex);
+        pendingTasks -= (std::int64_t) tasks.size();
+        tasks.clear();
+        closing = true;
+    }
+    wake.notify_all();
+    for (auto& t : threads)
+        t.join();
+}
+
+void ResampleRunner::add (std::vector<ResampleJob> jobs, std::vector<std::unique_ptr<juce::AudioBuffer<float>>> buffers)
+{
+    std::int64_t bytes = 0;
+    for (auto& b : buffers)
+        bytes += (std::int64_t) b->getNumChannels() * b->getNumSamples() * (std::int64_t) sizeof (float);
+    {
+        std::lock_guard lock (mutex);
+        auto& batch = batches.emplace_back();
+        batch.jobs = std::move (jobs);
+        batch.buffers = std::move (buffers);
+        batch.bytes = bytes;
+        for (const auto& job : batch.jobs)
+            for (std::int32_t begin = 0; begin < job.destinationLength; begin += kSpanLength)
+            {
+                tasks.push_back ({ &batch, { &job, begin, std::min (job.destinationLength, begin + kSpanLength) } });
+                ++batch.spansLeft;
+            }
+        pendingTasks += batch.spansLeft;
+        waitingBytes += batch.spansLeft > 0 ? bytes : 0;
+        if (batch.spansLeft == 0)
+            batches.pop_back();
+    }
+    wake.notify_all();
+
+    if (! started)
+    {
+        started = true;
+        for (int i = 0; i < workerCount; ++i)
+        {
+            // A thread that cannot start leaves its share to the ones that run.
+            try
+            {
+                threads.emplace_back ([this] { work(); });
+            }
+            catch (const std::system_error&)
+            {
+                break;
+            }
+        }
+    }
+}
+
+std::int64_t ResampleRunner::bytesWaiting() const
+{
+    std::lock_guard lock (mutex);
+    return waitingBytes;
+}
+
+bool ResampleRunner::takeAndRun (std::unique_lock<std::mutex>& lock)
+{
+    if (tasks.empty())
+        return false;
+    const auto task = tasks.front();
+    tasks.pop_front();
+    lock.unlock();
+    const bool ran = runOnThisThread (task.span);
+    lock.lock();
+
+    // A span whose kernel could not be made still counts as done: the whole run fails anyway.
+    if (! ran)
+        failed = true;
+    --pendingTasks;
+    if (--task.batch->spansLeft == 0)
+    {
+        waitingBytes -= task.batch->bytes;
+        batches.remove_if ([&] (const Batch& b) { return &b == task.batch; });
+    }
+    progress.notify_all();
+    return ran;
+}
+
+void ResampleRunner::work()
+{
+    std::unique_lock lock (mutex);
+    for (;;)
+    {
+        wake.wait (lock, [this] { return closing || ! tasks.empty(); });
+        if (tasks.empty())
+            return;
+        // A thread that could not make its kernel ends; the others go on.
+        if (! takeAndRun (lock))
+            return;
+    }
+}
+
+void ResampleRunner::runUntilWaiting (std::int64_t limit)
+{
+    std::unique_lock lock (mutex);
+    // A negative limit waits for every job, decode buffer or not.
+    while (limit < 0 ? pendingTasks > 0 : waitingBytes > limit)
+    {
+        if (tasks.empty() || ! takeAndRun (lock))
+            progress.wait_for (lock, std::chrono::milliseconds (20));
+    }
+}
+
+void ResampleRunner::finish()
+{
+    runUntilWaiting (-1);
+    {
+        std::lock_guard lock (mutex);
+        closing = true;
+    }
+    wake.notify_all();
+    for (auto& t : threads)
+        t.join();
+    threads.clear();
+    if (failed)
+        throw std::bad_alloc();
+}
+
+//==============================================================================================
 void runResampleJobs (ResampleQueue& queue, int threadCount)
 {
     if (queue.jobs.empty())
         return;
 
-    std::vector<Span> spans;
+    std::int64_t spans = 0;
     for (const auto& job : queue.jobs)
-        for (std::int32_t begin = 0; begin < job.destinationLength; begin += kSpanLength)
-            spans.push_back ({ &job, begin, std::min (job.destinationLength, begin + kSpanLength) });
+        spans += (job.destinationLength + kSpanLength - 1) / kSpanLength;
+    const int runners = threadCount > 0 ? threadCount : defaultResampleThreads ((int) std::min<std::int64_t> (spans, 1 << 20));
 
-    WorkerContext context { spans };
-    const int runners = std::clamp (threadCount > 0 ? threadCount : defaultResampleThreads ((int) spans.size()),
-                                    1, std::max (1, (int) spans.size()));
-    std::vector<std::thread> threads;
-    for (int i = 1; i < runners; ++i)
-    {
-        // A thread that cannot start leaves its share to the ones that run.
-        try
-        {
-            threads.emplace_back ([&context] { resampleWorker (context); });
-        }
-        catch (const std::exception&)
-        {
-            break;
-        }
-    }
-    resampleWorker (context);
-    for (auto& t : threads)
-        t.join();
-
+    ResampleRunner runner (std::max (0, runners - 1));
+    runner.add (std::move (queue.jobs), std::move (queue.buffers));
     queue.jobs.clear();
     queue.buffers.clear();
     queue.bytes = 0;
-    if (context.failed)
-        throw std::bad_alloc();
+    runner.finish();
 }
 } // namespace sennwick::standalone

@@ -122,3 +122,39 @@ TEST (StemResampler, ThreadCountFollowsTheMachine)
     EXPECT_EQ (defaultResampleThreads (1), 1);
     EXPECT_EQ (defaultResampleThreads (1000), h >= 2 ? h - 1 : 1);
 }
+
+TEST (StemResampler, RunnerBoundsTheWaitingDecodeBuffersAndCanBeDropped)
+{
+    const auto source = sine (440.0, 44100.0, 300000);
+    std::vector<std::vector<float>> outs (6, std::vector<float> (320000));
+    auto batch = [&] (size_t i) {
+        std::vector<std::unique_ptr<juce::AudioBuffer<float>>> buffers;
+        buffers.push_back (std::make_unique<juce::AudioBuffer<float>> (1, 1000)); // 4000 bytes
+        return std::make_pair (std::vector<ResampleJob> { { source.data(), 300000, outs[i].data(), 320000, 44100.0 / 48000.0 } },
+                               std::move (buffers));
+    };
+
+    {
+        ResampleRunner runner (0); // no workers: nothing runs until the caller helps
+        for (size_t i = 0; i < 3; ++i)
+        {
+            auto [jobs, buffers] = batch (i);
+            runner.add (std::move (jobs), std::move (buffers));
+        }
+        EXPECT_EQ (runner.bytesWaiting(), 12000);
+        runner.runUntilWaiting (4000);
+        EXPECT_LE (runner.bytesWaiting(), 4000);
+        runner.finish();
+        EXPECT_EQ (runner.bytesWaiting(), 0);
+        EXPECT_EQ (outs[0], outs[2]);
+    }
+    {
+        // Dropped with work still queued: it waits for what runs and leaves the rest.
+        ResampleRunner runner (2);
+        for (size_t i = 3; i < 6; ++i)
+        {
+            auto [jobs, buffers] = batch (i);
+            runner.add (std::move (jobs), std::move (buffers));
+        }
+    }
+}

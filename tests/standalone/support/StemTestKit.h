@@ -88,12 +88,13 @@ inline juce::AudioBuffer<float> bufferOf (int channels, int length, const std::f
     return b;
 }
 
-/** A folder of its own below the temporary folder, deleted with everything in it. */
+/** A folder of its own below the temporary folder, deleted with everything in it. Named by a
+    fresh uuid: test programs run side by side and would race for the same free name. */
 class ScratchFolder
 {
 public:
     ScratchFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("sennwick-stems", "", false))
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("sennwick-stems-" + juce::Uuid().toString()))
     {
         folder.createDirectory();
     }
