@@ -167,16 +167,26 @@ TEST (Vst3Editor, FourHostedTracksAndTheEditorInARealWindow)
                 list.push_back (plainOf (*instance, id));
             return list;
         };
+        const juce::Rectangle<int> railTitle (layout.rail.getX() + 60, layout.rail.getY() + 10, 200, 50);
         std::vector<int> reached;
         for (int turn = 0; turn < 4; ++turn)
         {
             SCOPED_TRACE (turn);
             if (turn > 0)
             {
-                window.click ({ 500, 300 });
-                pumpFor (100);
-                window.key (XK_Tab);
-                pumpFor (200);
+                // A press on an empty part of the stage gives it the keys without changing the
+                // selection; on a loaded machine the Tab can come before the focus, so it is
+                // pressed again until the rail's title shows another track.
+                const auto railBefore = window.capture();
+                bool moved = false;
+                for (int attempt = 0; attempt < 5 && ! moved; ++attempt)
+                {
+                    window.click ({ 150, 500 });
+                    pumpFor (100);
+                    window.key (XK_Tab);
+                    moved = pumpUntil ([&] { return differsIn (railBefore, window.capture(), railTitle); }, 1000);
+                }
+                ASSERT_TRUE (moved);
             }
             const auto before = widths();
             window.press (knob);

@@ -173,4 +173,11 @@ void SennwickAudioProcessorEditor::refreshFrame (double now)
             layoutIsolationNotice();
     }
 }
+
+void installProcessorEditor() noexcept
+{
+    SennwickAudioProcessor::setEditorFactory ([] (SennwickAudioProcessor& processor) -> juce::AudioProcessorEditor* {
+        return new SennwickAudioProcessorEditor (processor);
+    });
+}
 } // namespace sennwick::ui

@@ -96,4 +96,9 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SennwickAudioProcessorEditor)
 };
+
+/** Makes every processor's createEditor build this editor. The processor sits below the editor's
+    layer, so each program that holds both (the plug-in's entry point, the stems player) calls
+    this once before it makes processors. */
+void installProcessorEditor() noexcept;
 } // namespace sennwick::ui

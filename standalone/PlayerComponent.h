@@ -1,0 +1,115 @@
+#pragma once
+#include "standalone/StemSession.h"
+#include "standalone/TransportStrip.h"
+#include "ui/stage/StageAssets.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace sennwick::standalone
+{
+/** The whole content of the player's window: the audio device, the stem session and the
+    transport strip, and above the strip either the empty stage (room art, brand mark, "Drop a
+    folder of stems", an open button) or the editor of the first stem's processor as the stage
+    of every stem. Takes dropped folders and stem files, the folder dialog, the demo song and
+    the export. Message thread, except the device callback. */
+class PlayerComponent : public juce::Component,
+                        public juce::FileDragAndDropTarget,
+                        private juce::ChangeListener
+{
+public:
+    /** Runs the session from the audio device's thread. */
+    class Callback : public juce::AudioIODeviceCallback
+    {
+    public:
+        explicit Callback (StemSession& s) : session (s) {}
+
+        void audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs, float* const* outputs,
+                                               int numOutputs, int numSamples,
+                                               const juce::AudioIODeviceCallbackContext& context) override;
+        void audioDeviceAboutToStart (juce::AudioIODevice* device) override;
+        void audioDeviceStopped() override;
+
+    private:
+        StemSession& session;
+    };
+
+    static constexpr float kDesignWidth = 1440.0f;
+    static constexpr int kStartWidth = 1440, kStartHeight = 956;
+
+    /** An empty factory means makeStandaloneProcessor. */
+    explicit PlayerComponent (ProcessorFactory factory = {});
+    ~PlayerComponent() override;
+
+    /** Opens the demo song after a short delay (so "Opening the demo song" is seen), when it
+        is found. */
+    void openDemoSong();
+    /** The dialog "Open a folder of stems". */
+    void chooseFolder();
+    /** Replaces the stems with files (one folder, or stem files), places them and shows
+        their stage. Reports a failure in a message box. */
+    void loadStems (const juce::Array<juce::File>& files, const juce::String& title, bool isDemo);
+    /** The dialog "Export the mix" (nothing without stems). */
+    void exportClicked();
+    /** The dialog's answer: the file with the extension wav; asks before an existing file
+        is replaced, then exports. An empty file does nothing. */
+    void runExport (const juce::File& chosen);
+    /** Writes the mix into target with the device stopped; reports a failure. */
+    bool exportTo (const juce::File& target);
+
+    /** The stage area's height for a width: 0.625 of it, rounded. */
+    static int stageHeightForWidth (int width);
+    /** The open button of the empty stage. */
+    juce::Rectangle<float> openButtonBounds() const;
+
+    StemSession& getSession() noexcept { return session; }
+    TransportStrip& getStrip() noexcept { return strip; }
+    juce::AudioDeviceManager& getDeviceManager() noexcept { return deviceManager; }
+    Callback& getCallback() noexcept { return callback; }
+    juce::AudioProcessorEditor* getEditor() const noexcept { return editor.get(); }
+    juce::AlertWindow* getQuestion() const noexcept { return question.get(); }
+    bool isOpening() const noexcept { return opening; }
+    bool isDropHovering() const noexcept { return dropHover; }
+    const juce::String& getStatusText() const noexcept { return statusText; }
+
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void resized() override;
+
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+private:
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void noteDevice();
+    void confirmOpenDemo();
+    void loadDemoSong();
+    void folderChosen (const juce::File& result);
+    /** An owned question box; replacing it closes the one still open. */
+    void ask (const juce::String& title, const juce::String& message, const juce::String& yes, std::function<void()> onYes);
+    double deviceRate();
+    float unit() const { return (float) getWidth() / kDesignWidth; }
+
+    juce::AudioDeviceManager deviceManager;
+    StemSession session;
+    Callback callback;
+    TransportStrip strip;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<juce::FileChooser> chooser;
+    std::unique_ptr<ui::StageAssets> stageAssets;
+    bool dropHover = false;
+    bool opening = false;
+    std::int32_t generation = 0;
+    juce::String statusText;
+    std::unique_ptr<juce::AlertWindow> question;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlayerComponent)
+};
+} // namespace sennwick::standalone

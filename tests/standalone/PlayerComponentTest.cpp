@@ -1,0 +1,218 @@
+#include "standalone/MainWindow.h"
+#include "standalone/PlayerComponent.h"
+#include "standalone/StemFiles.h"
+#include "support/StemTestKit.h"
+#include "ui/editor/support/DesktopAtoms.h"
+#include "ui/editor/support/Shots.h"
+
+#include <gtest/gtest.h>
+
+using namespace sennwick;
+using namespace sennwick::standalone;
+using namespace sennwick::standalone::testkit;
+
+namespace
+{
+// Before the first GUI initialiser of the process: Xvfb has no window manager.
+const bool atomsInterned = (sennwick::testsupport::internWindowManagerAtoms(), true);
+
+void runLoop (int ms)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+/** The open alert windows of a title (message boxes are top-level windows of their own). */
+juce::AlertWindow* alertTitled (const juce::String& title)
+{
+    for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
+        if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+            if (alert->getName() == title)
+                return alert;
+    return nullptr;
+}
+
+void closeAlerts()
+{
+    for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
+        if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+            alert->exitModalState (0);
+    runLoop (30);
+}
+
+class PlayerComponentTest : public SessionTest
+{
+protected:
+    ~PlayerComponentTest() override { closeAlerts(); }
+
+    juce::StringArray names() const
+    {
+        juce::StringArray n;
+        for (const auto& stem : player->getSession().stems)
+            n.add (stem->file.getFileName());
+        return n;
+    }
+
+    ScratchFolder folder;
+    std::unique_ptr<PlayerComponent> player = std::make_unique<PlayerComponent>();
+};
+} // namespace
+
+TEST_F (PlayerComponentTest, StageAndStripShareTheWindowAtEverySize)
+{
+    EXPECT_EQ (player->getWidth(), 1440);
+    EXPECT_EQ (player->getHeight(), 956);
+    EXPECT_EQ (player->getStrip().getBounds(), juce::Rectangle<int> (0, 900, 1440, 56));
+    EXPECT_EQ (player->openButtonBounds(), juce::Rectangle<float> (642, 517, 156, 34));
+
+    const struct
+    {
+        int width, height;
+    } sizes[] = { { 1440, 956 }, { 1152, 765 }, { 2560, 1700 }, { 0, 0 } };
+    for (const auto& s : sizes)
+        EXPECT_EQ (playerHeightForWidth (s.width), s.height) << s.width;
+
+    testsupport::drawOffScreen (*player, juce::Colours::black, "player-empty.png");
+
+    writeTone (folder / "one.wav", 48000, 2, 4800);
+    player->loadStems ({ folder / "one.wav" }, "Song", false);
+    ASSERT_NE (player->getEditor(), nullptr);
+    EXPECT_EQ (player->getEditor()->getBounds(), juce::Rectangle<int> (0, 0, 1440, 900));
+    EXPECT_EQ (player->getStrip().getBounds(), juce::Rectangle<int> (0, 900, 1440, 56));
+    EXPECT_EQ (player->getStrip().stems(), 1);
+    EXPECT_EQ (player->getStrip().title(), "Song");
+}
+
+TEST_F (PlayerComponentTest, DropsTakeFoldersAndStemExtensionsOnly)
+{
+    (folder / "sub").createDirectory();
+    const struct
+    {
+        const char* name;
+        bool taken;
+    } cases[] = {
+        { "a.wav", true }, { "b.WAV", true }, { "c.aif", true }, { "d.AIFF", true }, { "e.flac", true },
+        { "f.mp3", false }, { "g.ogg", false }, { "notes.txt", false }, { "wav", false }, { "sub", true },
+    };
+    for (const auto& c : cases)
+    {
+        const auto file = folder / c.name;
+        if (! file.isDirectory())
+            file.replaceWithText ("x");
+        EXPECT_EQ (isDroppableStem (file), c.taken) << c.name;
+        EXPECT_EQ (player->isInterestedInFileDrag ({ file.getFullPathName() }), c.taken) << c.name;
+    }
+    EXPECT_FALSE (player->isInterestedInFileDrag ({ (folder / "missing.txt").getFullPathName(), "relative.wav" }));
+
+    // A text file alone is dropped with nothing loaded; the frame goes away.
+    player->fileDragEnter ({}, 0, 0);
+    EXPECT_TRUE (player->isDropHovering());
+    player->filesDropped ({ (folder / "notes.txt").getFullPathName() }, 0, 0);
+    EXPECT_FALSE (player->isDropHovering());
+    EXPECT_TRUE (player->getSession().stems.empty());
+}
+
+TEST_F (PlayerComponentTest, StemsLoadInPathOrderWithoutCase)
+{
+    const auto song = folder / "My Song";
+    song.createDirectory();
+    for (const char* name : { "b.wav", "A.aif", "c.FLAC" })
+        writeTone (song.getChildFile (name), 48000, 1, 2400);
+    song.getChildFile ("deeper").createDirectory();
+    writeTone (song.getChildFile ("deeper/0.wav"), 48000, 1, 2400);
+
+    player->filesDropped ({ song.getFullPathName() }, 0, 0);
+    EXPECT_EQ (names(), juce::StringArray ({ "A.aif", "b.wav", "c.FLAC" })) << "subfolders are not read";
+    EXPECT_EQ (player->getStrip().title(), "My Song");
+
+    player->filesDropped ({ song.getChildFile ("c.FLAC").getFullPathName(), song.getChildFile ("A.aif").getFullPathName(),
+                            song.getChildFile ("b.wav").getFullPathName() },
+                          0, 0);
+    EXPECT_EQ (names(), juce::StringArray ({ "A.aif", "b.wav", "c.FLAC" }));
+    EXPECT_EQ (player->getStrip().title(), "My Song") << "dropped files take their folder's name";
+    EXPECT_EQ (player->getStrip().stems(), 3);
+}
+
+TEST_F (PlayerComponentTest, ALoadThatFailsSaysSoAndLeavesAnEmptyStage)
+{
+    writeTone (folder / "one.wav", 48000, 1, 2400);
+    player->loadStems ({ folder / "one.wav" }, "Song", false);
+    ASSERT_EQ (player->getSession().stems.size(), 1u);
+
+    juce::Array<juce::File> many;
+    for (int i = 0; i < 65; ++i)
+        many.add (folder / ("s" + juce::String (i) + ".wav"));
+    player->loadStems (many, "Too many", false);
+    EXPECT_TRUE (player->getStatusText().contains ("65 audio files"));
+    EXPECT_NE (alertTitled ("Could not open stems"), nullptr);
+    EXPECT_TRUE (player->getSession().stems.empty());
+    EXPECT_EQ (player->getEditor(), nullptr);
+    EXPECT_EQ (player->getStrip().title(), "Too many");
+    EXPECT_EQ (player->getStrip().titleText(), "No stems yet");
+}
+
+TEST_F (PlayerComponentTest, SpacePlaysOnlyWithoutModifiers)
+{
+    writeTone (folder / "one.wav", 48000, 1, 2400);
+    player->loadStems ({ folder / "one.wav" }, "Song", false);
+    auto& playing = player->getSession().playing;
+
+    for (const auto mods : { juce::ModifierKeys::shiftModifier, juce::ModifierKeys::commandModifier, juce::ModifierKeys::altModifier })
+    {
+        EXPECT_FALSE (player->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey, mods, 0)));
+        EXPECT_FALSE (playing.load());
+    }
+    EXPECT_TRUE (player->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
+    EXPECT_TRUE (playing.load());
+    EXPECT_FALSE (player->keyPressed (juce::KeyPress ('x', juce::ModifierKeys::commandModifier, 0)));
+    EXPECT_TRUE (player->keyPressed (juce::KeyPress ('d', juce::ModifierKeys::commandModifier, 0)))
+        << "Ctrl-D is handled with no demo song too";
+}
+
+TEST_F (PlayerComponentTest, ExportAsksBeforeReplacingTheFileItWrites)
+{
+    writeTone (folder / "one.wav", 48000, 2, 4800);
+    player->loadStems ({ folder / "one.wav" }, "Song", false);
+
+    const auto mix = folder / "mix.wav";
+    mix.replaceWithText ("an older mix");
+
+    // "mix.mp3" is written as mix.wav, so the question is about mix.wav.
+    player->runExport (folder / "mix.mp3");
+    auto* question = player->getQuestion();
+    ASSERT_NE (question, nullptr);
+    EXPECT_TRUE (question->getName().contains ("mix.wav"));
+    EXPECT_EQ (mix.loadFileAsString(), "an older mix");
+    EXPECT_FALSE ((folder / "mix.mp3").exists());
+
+    question->triggerButtonClick ("Cancel");
+    runLoop (50);
+    EXPECT_EQ (mix.loadFileAsString(), "an older mix");
+
+    player->runExport (folder / "mix");
+    ASSERT_NE (player->getQuestion(), nullptr);
+    player->getQuestion()->triggerButtonClick ("Replace");
+    runLoop (50);
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (mix.createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->lengthInSamples, 4800);
+    EXPECT_EQ (player->getQuestion(), nullptr);
+
+    // A new name is written without a question.
+    player->runExport (folder / "fresh");
+    EXPECT_TRUE ((folder / "fresh.wav").existsAsFile());
+    EXPECT_EQ (player->getQuestion(), nullptr);
+    player->runExport ({});
+}
+
+TEST_F (PlayerComponentTest, AnExportThatCannotBeWrittenSaysWhy)
+{
+    writeTone (folder / "one.wav", 48000, 2, 4800);
+    player->loadStems ({ folder / "one.wav" }, "Song", false);
+    player->getSession().playing = true;
+
+    EXPECT_FALSE (player->exportTo ((folder / "no such folder").getChildFile ("mix.wav")));
+    EXPECT_NE (alertTitled ("Export failed"), nullptr);
+    EXPECT_EQ (player->getSession().stems.size(), 1u) << "the session stays as it was";
+    EXPECT_NE (player->getEditor(), nullptr);
+}

@@ -1,0 +1,209 @@
+// The program as a person meets it: the window starts, opens the demo song, plays and exports;
+// and the demo song's folder going away while it is being opened.
+#include "platform/support/ScopedVariable.h"
+#include "standalone/MainWindow.h"
+#include "standalone/PlayerComponent.h"
+#include "support/DummyDevice.h"
+#include "support/StemTestKit.h"
+#include "ui/editor/support/DesktopAtoms.h"
+#include "ui/editor/support/Shots.h"
+
+#include <gtest/gtest.h>
+
+using namespace sennwick;
+using namespace sennwick::standalone;
+using namespace sennwick::standalone::testkit;
+using sennwick::testsupport::ScopedVariable;
+
+namespace
+{
+// Before the first GUI initialiser of the process: Xvfb has no window manager.
+const bool atomsInterned = (sennwick::testsupport::internWindowManagerAtoms(), true);
+
+void runLoopUntil (const std::function<bool()>& done, int limitMs = 20000)
+{
+    const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
+    while (! done() && juce::Time::getMillisecondCounter() < until)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+}
+
+float plainValue (SennwickAudioProcessor& processor, const char* id)
+{
+    return processor.parameters().getRawParameterValue (id)->load();
+}
+
+/** The demo song copied into a folder of its own, named by SENNWICK_DEMO_SESSION; the data and
+    home folders point into the scratch folder, so no installed copy is found instead. */
+class PlayerDemoTest : public SessionTest
+{
+protected:
+    PlayerDemoTest()
+    {
+        demo.createDirectory();
+        for (const auto& f : juce::File (SENNWICK_DEMO_DIR).findChildFiles (juce::File::findFiles, false, "*.flac"))
+            f.copyFileTo (demo.getChildFile (f.getFileName()));
+    }
+
+    ScratchFolder folder;
+    juce::File demo = folder / "Call Back";
+    ScopedVariable demoVariable { "SENNWICK_DEMO_SESSION", demo.getFullPathName().toStdString() };
+    ScopedVariable data { "XDG_DATA_HOME", (folder / "data").getFullPathName().toStdString() };
+    ScopedVariable home { "HOME", (folder / "home").getFullPathName().toStdString() };
+};
+} // namespace
+
+TEST_F (PlayerDemoTest, TheProgramOpensTheDemoSongPlaysItAndExportsWhatItPlays)
+{
+    auto window = createMainWindow();
+    auto* player = dynamic_cast<PlayerComponent*> (window->getContentComponent());
+    ASSERT_NE (player, nullptr);
+    EXPECT_EQ (player->getBounds().getWidth(), 1440);
+    EXPECT_EQ (player->getBounds().getHeight(), 956);
+    ASSERT_NE (window->getConstrainer(), nullptr);
+    EXPECT_NEAR (window->getConstrainer()->getFixedAspectRatio(), 1440.0 / 956.0, 1e-9);
+    EXPECT_EQ (window->getConstrainer()->getMinimumWidth(), 1152);
+    EXPECT_EQ (window->getConstrainer()->getMaximumHeight(), 1700);
+
+    postStartupMessage (*window);
+    runLoopUntil ([&] { return player->isOpening(); }, 2000);
+    EXPECT_TRUE (player->isOpening()) << "the stage says the demo is opening first";
+    runLoopUntil ([&] { return player->getEditor() != nullptr; });
+
+    auto& session = player->getSession();
+    ASSERT_EQ (session.stems.size(), 4u);
+    EXPECT_TRUE (session.isDemo);
+    EXPECT_EQ (player->getStrip().stems(), 4);
+    EXPECT_EQ (player->getStrip().title(), "Call Back");
+    for (const auto& stem : session.stems)
+        EXPECT_EQ (plainValue (*stem->processor, "room"), 4.0f) << stem->name;
+    EXPECT_EQ (session.stems.front()->processor->getActiveEditor(), player->getEditor());
+
+    // Play a second through a device that throws the sound away, as a machine without a
+    // sound card would need; the strip stops saying there is no device.
+    auto& devices = player->getDeviceManager();
+    devices.addAudioDeviceType (std::make_unique<DummyDeviceType>());
+    devices.setCurrentAudioDeviceType ("Dummy", true);
+    auto* device = dynamic_cast<DummyDevice*> (devices.getCurrentAudioDevice());
+    ASSERT_NE (device, nullptr);
+    runLoopUntil ([&] { return ! player->getStrip().isDeviceMissing(); }, 2000);
+    EXPECT_FALSE (player->getStrip().isDeviceMissing());
+    EXPECT_EQ (session.blockSize, DummyDevice::kBlock) << "the device's start prepared the session";
+    player->getStrip().togglePlay();
+    ASSERT_TRUE (session.playing.load());
+    runLoopUntil ([&] { return session.playPosition.load() > 48000; }, 10000);
+    EXPECT_GT (device->peak.load(), 0.001f);
+    EXPECT_GT (session.playPosition.load(), 47000);
+    window->repaint();
+    runLoopUntil ([] { return false; }, 300);
+    testsupport::drawOffScreen (*player, juce::Colour (0xff06070au), "player-demo.png");
+
+    const auto mix = folder / "Call Back mix.wav";
+    player->runExport (folder / "Call Back mix.mp3");
+    ASSERT_TRUE (mix.existsAsFile());
+    // The offline render runs with the device kept away from the session, as the export does.
+    devices.removeAudioCallback (&player->getCallback());
+    const auto offline = session.renderOffline (session.length);
+    devices.addAudioCallback (&player->getCallback());
+
+    // The offline render in 24-bit WAV words, as the export writes them.
+    juce::MemoryBlock expectedBytes;
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::MemoryOutputStream (expectedBytes, false), session.sampleRate, 2, 24, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (offline, 0, offline.getNumSamples()));
+    }
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> written (wav.createReaderFor (mix.createInputStream().release(), true));
+    std::unique_ptr<juce::AudioFormatReader> expected (
+        wav.createReaderFor (new juce::MemoryInputStream (expectedBytes, false), true));
+    ASSERT_NE (written, nullptr);
+    ASSERT_NE (expected, nullptr);
+    ASSERT_EQ (written->lengthInSamples, session.length);
+    ASSERT_EQ (written->numChannels, 2u);
+    const int n = (int) session.length;
+    juce::AudioBuffer<int> a (2, n), b (2, n);
+    written->read (a.getArrayOfWritePointers(), 2, 0, n, false);
+    expected->read (b.getArrayOfWritePointers(), 2, 0, n, false);
+    int differing = 0;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < n; ++i)
+            differing += a.getSample (c, i) != b.getSample (c, i);
+    EXPECT_EQ (differing, 0);
+    EXPECT_GT (offline.getMagnitude (0, n), 0.01f);
+
+    window.reset();
+    EXPECT_TRUE (mix.existsAsFile());
+}
+
+TEST_F (PlayerDemoTest, ADemoFolderThatVanishesWhileOpeningLeavesACleanEmptyStage)
+{
+    PlayerComponent player;
+    const auto mine = folder / "mine.wav";
+    writeTone (mine, 48000, 2, 4800);
+    player.loadStems ({ mine }, "Mine", false);
+    ASSERT_EQ (player.getSession().stems.size(), 1u);
+
+    player.openDemoSong();
+    ASSERT_TRUE (player.isOpening());
+    EXPECT_EQ (player.getEditor(), nullptr);
+    demo.deleteRecursively();
+    runLoopUntil ([&] { return ! player.isOpening(); }, 2000);
+
+    EXPECT_FALSE (player.isOpening());
+    EXPECT_TRUE (player.getSession().stems.empty()) << "no stems left without sound or stage";
+    EXPECT_EQ (player.getEditor(), nullptr);
+    EXPECT_EQ (player.getStrip().stems(), 0);
+    EXPECT_EQ (player.getStrip().titleText(), "No stems yet");
+    EXPECT_FALSE (player.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey, juce::ModifierKeys::shiftModifier, 0)));
+}
+
+TEST_F (PlayerDemoTest, TwoOpeningsWithinTheDelayLoadOnceAndADropCancelsThem)
+{
+    PlayerComponent player;
+    player.openDemoSong();
+    player.openDemoSong();
+    runLoopUntil ([&] { return ! player.isOpening(); }, 5000);
+    ASSERT_EQ (player.getSession().stems.size(), 4u);
+    const auto first = player.getSession().stems.front().get();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    EXPECT_EQ (player.getSession().stems.front().get(), first) << "the second opening was dropped";
+
+    const auto mine = folder / "mine.wav";
+    writeTone (mine, 48000, 2, 4800);
+    player.openDemoSong();
+    player.filesDropped ({ mine.getFullPathName() }, 0, 0);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+    ASSERT_EQ (player.getSession().stems.size(), 1u);
+    EXPECT_EQ (player.getSession().stems.front()->name, "mine");
+}
+
+TEST_F (PlayerDemoTest, CtrlDAsksBeforeTheUsersStemsCloseAndNotWhenTheDemoIsOpen)
+{
+    PlayerComponent player;
+    const auto mine = folder / "mine.wav";
+    writeTone (mine, 48000, 2, 4800);
+    player.loadStems ({ mine }, "Mine", false);
+    const juce::KeyPress ctrlD ('d', juce::ModifierKeys::commandModifier, 0);
+
+    EXPECT_TRUE (player.keyPressed (ctrlD));
+    ASSERT_NE (player.getQuestion(), nullptr);
+    EXPECT_EQ (player.getQuestion()->getName(), "Open the demo song?");
+    player.getQuestion()->triggerButtonClick ("Cancel");
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    ASSERT_EQ (player.getSession().stems.size(), 1u) << "Cancel keeps the user's stems";
+    EXPECT_FALSE (player.isOpening());
+
+    EXPECT_TRUE (player.keyPressed (ctrlD));
+    ASSERT_NE (player.getQuestion(), nullptr);
+    player.getQuestion()->triggerButtonClick ("Open the demo");
+    runLoopUntil ([&] { return player.getSession().isDemo; }, 5000);
+    ASSERT_TRUE (player.getSession().isDemo);
+
+    EXPECT_TRUE (player.keyPressed (ctrlD));
+    EXPECT_EQ (player.getQuestion(), nullptr) << "the demo song reopens without a question";
+    EXPECT_TRUE (player.isOpening());
+    runLoopUntil ([&] { return ! player.isOpening(); }, 5000);
+    EXPECT_EQ (player.getSession().stems.size(), 4u);
+}
