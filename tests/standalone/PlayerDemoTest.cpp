@@ -49,6 +49,16 @@ protected:
     ScopedVariable demoVariable { "SENNWICK_DEMO_SESSION", demo.getFullPathName().toStdString() };
     ScopedVariable data { "XDG_DATA_HOME", (folder / "data").getFullPathName().toStdString() };
     ScopedVariable home { "HOME", (folder / "home").getFullPathName().toStdString() };
+    // The room art of the source tree, so the stage is drawn as the installed program draws it.
+    ScopedVariable art { "SENNWICK_STAGE_ASSETS", shippedArt() };
+
+    static std::optional<std::string> shippedArt()
+    {
+        const auto stage = juce::File (SENNWICK_DEMO_DIR).getSiblingFile ("stage");
+        if (! stage.getChildFile ("room0/cameras.json").existsAsFile())
+            return std::nullopt;
+        return stage.getFullPathName().toStdString();
+    }
 };
 } // namespace
 
