@@ -1,16 +1,14 @@
 // Several processors in one process meeting on one stage through the real peers hub, driven by
 // the message loop as a host would drive them, with an audio thread rendering all the while.
 #include "core/plugin/SennwickAudioProcessor.h"
+#include "core/support/HostAudio.h"
 #include "core/support/LiveStage.h"
 #include "core/peers/PeerHub.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
-#include <cmath>
 #include <functional>
-#include <thread>
 
 using namespace sennwick;
 using namespace sennwick::testsupport;
@@ -40,48 +38,8 @@ bool allOnOneStage (const Processors& processors, int count)
     return true;
 }
 
-/** An audio thread calling processBlock on a fixed set of processors until stopped. */
-class AudioThread
-{
-public:
-    explicit AudioThread (std::vector<SennwickAudioProcessor*> list)
-        : processors (std::move (list)), thread ([this] { run(); })
-    {
-    }
-
-    ~AudioThread()
-    {
-        stop = true;
-        thread.join();
-    }
-
-private:
-    void run()
-    {
-        juce::AudioBuffer<float> buffer (2, 512);
-        juce::MidiBuffer midi;
-        double phase = 0.0;
-        while (! stop)
-        {
-            for (auto* p : processors)
-            {
-                for (int i = 0; i < buffer.getNumSamples(); ++i)
-                {
-                    const auto s = (float) (0.25 * std::sin (phase));
-                    phase += 2.0 * juce::MathConstants<double>::pi * 440.0 / 48000.0;
-                    buffer.setSample (0, i, s);
-                    buffer.setSample (1, i, s);
-                }
-                p->processBlock (buffer, midi);
-            }
-            std::this_thread::sleep_for (2ms);
-        }
-    }
-
-    std::vector<SennwickAudioProcessor*> processors;
-    std::atomic<bool> stop { false };
-    std::thread thread;
-};
+// A 440 Hz tone at 48 kHz for every track.
+constexpr double kTone = 2.0 * juce::MathConstants<double>::pi * 440.0 / 48000.0;
 
 class StageMultiProcessorTest : public ::testing::Test
 {
@@ -95,7 +53,7 @@ TEST_F (StageMultiProcessorTest, ProcessorsMeetSyncCommandAndReidentifyOnOneStag
     Processors processors;
     for (int i = 0; i < 3; ++i)
         processors.push_back (createAsAHostWould());
-    AudioThread audio ({ processors[0].get(), processors[1].get(), processors[2].get() });
+    testsupport::HostAudio audio ({ processors[0].get(), processors[1].get(), processors[2].get() }, { kTone });
 
     ASSERT_TRUE (pumpUntil ([&] { return allOnOneStage (processors, 3); }, 5s));
     pumpFor (1s); // past the join sync and the placement
@@ -143,7 +101,7 @@ TEST_F (StageMultiProcessorTest, ThreeFreshProcessorsEndUpApart)
     Processors processors;
     for (int i = 0; i < 3; ++i)
         processors.push_back (createAsAHostWould());
-    AudioThread audio ({ processors[0].get(), processors[1].get(), processors[2].get() });
+    testsupport::HostAudio audio ({ processors[0].get(), processors[1].get(), processors[2].get() }, { kTone });
 
     ASSERT_TRUE (pumpUntil ([&] { return allOnOneStage (processors, 3); }, 5s));
     pumpFor (1500ms);
