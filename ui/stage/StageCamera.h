@@ -37,7 +37,7 @@ struct StageCameraSpec
     that one with a non-finite entry fails isUsableCamera. */
 StageCameraSpec readStageCamera (const juce::var& cameraObject);
 
-/** True when the spec can project anything: its rotation is finite and invertible and its
+/** True when the camera can project anything: its rotation is finite and invertible and its
     other numbers are finite. A camera that fails this is treated as no camera. */
 bool isUsableCamera (const StageCameraSpec& spec);
 
