@@ -374,6 +374,7 @@ void PlayerComponent::loadStems (const juce::Array<juce::File>& files, const juc
     const double rate = deviceRate();
 
     int stemCount = 0;
+    juce::StringArray warnings;
     try
     {
         StemLoadResult result;
@@ -383,6 +384,7 @@ void PlayerComponent::loadStems (const juce::Array<juce::File>& files, const juc
             result = session.loadFolder (files, rate, ! isDemo);
         stemCount = result.stemCount;
         statusText = result.message;
+        warnings = result.warnings;
     }
     catch (const std::bad_alloc&)
     {
@@ -402,6 +404,9 @@ void PlayerComponent::loadStems (const juce::Array<juce::File>& files, const juc
 
     if (statusText.isNotEmpty())
         showWarning ("Could not open stems", statusText);
+    else if (! warnings.isEmpty())
+        // A file left out, or only partly used, would otherwise go unnoticed on a full stage.
+        showWarning ("Opened with warnings", warnings.joinIntoString ("\n"));
 
     if (session.isDemo)
         session.applyDemoPlacement();
@@ -465,7 +470,10 @@ bool PlayerComponent::exportTo (const juce::File& target)
 {
     deviceManager.removeAudioCallback (&callback);
     juce::String error;
+    // The render holds the message thread until the file is written; the wait cursor says so.
+    juce::MouseCursor::showWaitCursor();
     const bool written = session.exportMix (target, session.length, error);
+    juce::MouseCursor::hideWaitCursor();
     deviceManager.addAudioCallback (&callback);
     if (! written)
         showWarning ("Export failed", error);

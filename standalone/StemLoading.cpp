@@ -63,6 +63,17 @@ bool metadataOk (const juce::AudioFormatReader* reader)
            && reader->sampleRate >= 8000.0 && reader->sampleRate <= 192000.0 && reader->numChannels >= 1
            && reader->numChannels <= 8;
 }
+
+// An uncompressed file whose header declares more samples than the file holds was cut short
+// (a copy that stopped, a recorder that crashed); JUCE reads its missing end as silence.
+bool holdsLessThanItDeclares (const juce::AudioFormatReader& reader, const juce::File& file)
+{
+    const auto format = reader.getFormatName();
+    if (format != juce::WavAudioFormat().getFormatName() && format != juce::AiffAudioFormat().getFormatName())
+        return false;
+    const auto frameBytes = (std::int64_t) reader.numChannels * (std::int64_t) (reader.bitsPerSample / 8);
+    return frameBytes > 0 && file.getSize() < reader.lengthInSamples * frameBytes;
+}
 } // namespace
 
 StemLoadResult StemSession::fail (StemLoadResult result, const juce::String& message)
@@ -142,6 +153,8 @@ StemLoadResult StemSession::loadFolder (const juce::Array<juce::File>& list, dou
             return fail (result, "The decoded stems exceed Sennwick's 1 GB session memory budget.");
         if (probe.lengthUsed < probe.fileLength)
             result.warnings.add (name + ": longer than 12 minutes, using the first 12");
+        if (holdsLessThanItDeclares (*reader, file))
+            result.warnings.add (name + ": shorter than its header says, the missing end plays as silence");
         probes.push_back (std::move (probe));
     }
 

@@ -150,6 +150,23 @@ TEST_F (PlayerComponentTest, ALoadThatFailsSaysSoAndLeavesAnEmptyStage)
     EXPECT_EQ (player->getStrip().titleText(), "No stems yet");
 }
 
+TEST_F (PlayerComponentTest, FilesLeftOutOfALoadAreNamedToTheUser)
+{
+    writeTone (folder / "one.wav", 48000, 1, 2400);
+    (folder / "notes.wav").replaceWithText ("not audio");
+    player->loadStems ({ folder / "notes.wav", folder / "one.wav" }, "Song", false);
+    EXPECT_EQ (player->getSession().stems.size(), 1u);
+    EXPECT_TRUE (player->getStatusText().isEmpty());
+    const auto* alert = alertTitled ("Opened with warnings");
+    ASSERT_NE (alert, nullptr);
+    EXPECT_TRUE (alert->getDescription().contains ("notes.wav")) << alert->getDescription();
+    closeAlerts();
+
+    // A clean load says nothing.
+    player->loadStems ({ folder / "one.wav" }, "Song", false);
+    EXPECT_EQ (alertTitled ("Opened with warnings"), nullptr);
+}
+
 TEST_F (PlayerComponentTest, SpacePlaysOnlyWithoutModifiers)
 {
     writeTone (folder / "one.wav", 48000, 1, 2400);

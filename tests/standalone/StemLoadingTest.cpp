@@ -161,7 +161,11 @@ TEST_F (StemLoadingTest, BadFilesAreSkippedWithTheirWarningAndTheOthersLoad)
         EXPECT_TRUE (holds (result.warnings, "locked.wav: unsupported or unreadable audio metadata"));
     }
 
-    // The truncated files still declare their whole length: what is missing plays as silence.
+    // The truncated files still declare their whole length: what is missing plays as silence,
+    // and the cut WAV says so (a cut FLAC cannot tell without decoding it).
+    EXPECT_TRUE (holds (result.warnings, "truncated.wav: shorter than its header says, the missing end plays as silence"))
+        << result.warnings.joinIntoString ("\n");
+    EXPECT_FALSE (holds (result.warnings, "good.wav: shorter than its header says, the missing end plays as silence"));
     std::vector<juce::String> names;
     for (auto& stem : session.stems)
         names.push_back (stem->name);
