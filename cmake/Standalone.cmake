@@ -46,3 +46,7 @@ target_include_directories(sennwick_standalone PUBLIC ${CMAKE_SOURCE_DIR} ${CMAK
 target_compile_definitions(sennwick_standalone PUBLIC SENNWICK_DEMO_DIR="${SENNWICK_DEMO_DIR}")
 target_link_libraries(sennwick_standalone PUBLIC sennwick_core)
 sennwick_warnings(sennwick_standalone)
+
+# The resampler is built for AVX2 and for the baseline and picked at load time; both must give
+# the same bits, so neither may fuse a multiply and an add the other keeps apart.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/standalone/StemResampler.cpp PROPERTIES COMPILE_OPTIONS -ffp-contract=off)

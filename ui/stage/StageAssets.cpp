@@ -2,6 +2,7 @@
 
 #include "ui/stage/SpritePreparation.h"
 #include "ui/stage/StageImageCodecs.h"
+#include "ui/stage/StageLog.h"
 
 #include "platform/FileStatus.h"
 
@@ -117,7 +118,12 @@ const juce::Image& StageAssets::pickPlate (int view, int wantedWidth, int& width
     const auto key = chosen->path.getFullPathName();
     auto found = plateCache.find (key);
     if (found == plateCache.end())
+    {
         found = plateCache.emplace (key, decodeStageImage (chosen->path)).first;
+        // Its header passed at load time; only now does a cut or damaged body show.
+        if (! found->second.isValid())
+            appendStageLog ({ stageLogPrefix (room) + key + ": the plate does not decode; the view is drawn without it" });
+    }
     return found->second;
 }
 

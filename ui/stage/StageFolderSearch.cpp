@@ -1,8 +1,8 @@
 #include "ui/stage/StageFolderSearch.h"
 
 #include "ui/stage/StageAssetFiles.h"
+#include "ui/stage/StageLog.h"
 
-#include "platform/Clock.h"
 #include "platform/ConfigFolders.h"
 #include "platform/Environment.h"
 #include "platform/FileStatus.h"
@@ -53,11 +53,6 @@ namespace
         return {};
     }
 
-    juce::String twoDigits (int value)
-    {
-        return juce::String (value).paddedLeft ('0', 2);
-    }
-
     /** Why a found folder cannot serve the room; empty when it can. */
     juce::String unusableReason (const StageRoomCameras& cameras, int room)
     {
@@ -68,40 +63,6 @@ namespace
         if (cameras.views[STAGE].plates.empty() && cameras.views[PLAN].plates.empty())
             return "no plate in either view";
         return {};
-    }
-
-    void appendLogLines (const juce::StringArray& lines)
-    {
-        const auto path = juce::String (platform::environmentText ("SENNWICK_STAGE_LOG"));
-        if (! isAbsolutePath (path) || lines.isEmpty())
-            return;
-
-        juce::String text;
-        for (const auto& line : lines)
-            text << line << "\r\n";
-
-        // Failing to open or write the log changes nothing else.
-        juce::FileOutputStream out { juce::File (path) };
-        if (out.openedOk())
-            out.writeText (text, false, false, nullptr);
-    }
-
-    juce::String logPrefix (int room)
-    {
-        const auto t = platform::localTimeNow();
-        juce::String line;
-        line << juce::String (t.year).paddedLeft ('0', 4) << "-" << twoDigits (t.month) << "-" << twoDigits (t.day) << "T"
-             << twoDigits (t.hour) << ":" << twoDigits (t.minute) << ":" << twoDigits (t.second) << "."
-             << juce::String (t.millisecond).paddedLeft ('0', 3);
-        if (t.utcOffsetMinutes == 0)
-            line << "Z";
-        else
-        {
-            const auto offset = std::abs (t.utcOffsetMinutes);
-            line << (t.utcOffsetMinutes < 0 ? "-" : "+") << twoDigits (offset / 60) << ":" << twoDigits (offset % 60);
-        }
-        line << " Sennwick " << stageArtVersion() << " room " << room << ": ";
-        return line;
     }
 
     juce::String describe (const StageFolderMatch& match)
@@ -133,13 +94,13 @@ namespace
                 result = match.folder;
             }
             else
-                lines.add (logPrefix (room) + "not found (" + describe (match) + ": " + reason + ")");
+                lines.add (stageLogPrefix (room) + "not found (" + describe (match) + ": " + reason + ")");
 
             for (const auto& note : notes)
-                lines.add (logPrefix (room) + match.folder.getFullPathName() + "/" + note);
+                lines.add (stageLogPrefix (room) + match.folder.getFullPathName() + "/" + note);
         }
 
-        appendLogLines (lines);
+        appendStageLog (lines);
         return result;
     }
 } // namespace
@@ -278,7 +239,7 @@ StageFolderMatch resolveStageFolder (const StageSearchContext& context, int room
 
 juce::String stageSearchLogLine (int room, const StageFolderMatch& match)
 {
-    return logPrefix (room) + (match.folder == juce::File() ? juce::String ("not found") : describe (match));
+    return stageLogPrefix (room) + (match.folder == juce::File() ? juce::String ("not found") : describe (match));
 }
 
 juce::File locateStageFolder (int room)

@@ -1,5 +1,6 @@
 #include "ui/stage/StageAssets.h"
 
+#include "platform/support/ScopedVariable.h"
 #include "support/StageFixture.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 
 using namespace sennwick::ui;
 using namespace sennwick::test;
+using sennwick::testsupport::ScopedVariable;
 
 namespace
 {
@@ -241,11 +243,21 @@ TEST (StageAssets, PlateEntriesAreCheckedBeforeUse)
         EXPECT_TRUE (joined.contains (needle)) << needle << "\n" << joined;
     EXPECT_FALSE (joined.contains ("missing")) << joined;
 
-    // The truncated PNG passed its header check, fails to decode and stays a null plate.
+    // The truncated PNG passed its header check, fails to decode and stays a null plate; the
+    // log says so once, and says nothing of the plates that decode.
+    const auto log = fixture.folder ("logs").getChildFile ("stage.log");
+    ScopedVariable logVariable ("SENNWICK_STAGE_LOG", log.getFullPathName().toStdString());
     int w = 0, h = 0;
     EXPECT_FALSE (assets.pickPlate (STAGE, 900, w, h).isValid());
     EXPECT_EQ (w, 900);
     EXPECT_TRUE (assets.pickPlate (STAGE, 1, w, h).isValid());
+    EXPECT_FALSE (assets.pickPlate (STAGE, 900, w, h).isValid());
+    juce::StringArray lines;
+    lines.addLines (log.loadFileAsString());
+    lines.removeEmptyStrings();
+    ASSERT_EQ (lines.size(), 1) << log.loadFileAsString();
+    EXPECT_TRUE (lines[0].contains (" room 1: ")) << lines[0];
+    EXPECT_TRUE (lines[0].endsWith ("cut.png: the plate does not decode; the view is drawn without it")) << lines[0];
 }
 
 TEST (StageAssets, SingularCameraLeavesTheViewWithoutOne)
