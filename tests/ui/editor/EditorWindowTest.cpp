@@ -121,7 +121,7 @@ TEST (EditorWindow, SizeLimitsKeysAndPanels)
 TEST (EditorWindow, TooltipWindowFollowsTheSharedSetting)
 {
     juce::ScopedJuceInitialiser_GUI gui;
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("editor-settings", "");
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("editor-settings-" + juce::Uuid().toString());
     ASSERT_TRUE (folder.createDirectory());
     ::setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
     {

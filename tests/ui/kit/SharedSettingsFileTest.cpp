@@ -31,7 +31,7 @@ class SharedSettingsFileTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("settings-test", "");
+        root = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("settings-test-" + juce::Uuid().toString());
         ASSERT_TRUE (root.createDirectory());
         userFolder = root.getChildFile ("user");
         allUsersFolder = root.getChildFile ("all");

@@ -154,7 +154,7 @@ protected:
     {
         ::unsetenv ("ORVANE_NO_UPDATE_CHECK");
         ::setenv ("NO_PROXY", "*", 1);
-        root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("update-test", "");
+        root = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("update-test-" + juce::Uuid().toString());
         ASSERT_TRUE (root.createDirectory());
         settings = std::make_shared<SharedSettingsFile> (SharedSettingsFile::Locations {
             root.getChildFile ("user/Orvane Audio/OrvaneUI.settings"), root.getChildFile ("all/Orvane Audio/OrvaneUI.settings") });

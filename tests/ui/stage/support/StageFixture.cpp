@@ -36,7 +36,8 @@ juce::Image veiledSprite (int w, int h, int veilAlpha, juce::Rectangle<int> obje
 }
 
 StageFixture::StageFixture()
-    : root (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("sennwick-stage", ""))
+    // A fresh name per fixture: test programs run side by side must never share one.
+    : root (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("sennwick-stage-" + juce::Uuid().toString()))
 {
     root.createDirectory();
 }
