@@ -54,8 +54,10 @@ SennwickAudioProcessorEditor::SennwickAudioProcessorEditor (SennwickAudioProcess
         setLookAndFeel (&glass);
 
     addAndMakeVisible (stageView);
-    addChildComponent (isolationNotice);
     addAndMakeVisible (headerBar);
+    // In front of the header bar, whose lower edge reaches over the notice's top line, and
+    // behind the rail, whose track name it must not hide.
+    addChildComponent (isolationNotice);
     addAndMakeVisible (sourceRail);
     stageView.onViewKindChanged = [this] (StageViewKind) { headerBar.refresh(); };
     stageView.onSelectionChanged = [this] { selectionChanged(); };

@@ -110,6 +110,12 @@ TEST (EditorWindow, SizeLimitsKeysAndPanels)
                                                 "the same process, then reload the project. Its sound is unaffected: every "
                                                 "instance renders its own track.");
         editor.resized();
+        // The notice's top line lies under the header bar's lower edge and beside the rail's
+        // top: it is drawn over the one and under the other.
+        const auto depth = [&] (juce::Component& c) { return editor.getIndexOfChildComponent (&c); };
+        EXPECT_GT (depth (editor.getIsolationNotice()), depth (editor.getHeaderBar()));
+        EXPECT_LT (depth (editor.getIsolationNotice()), depth (editor.getSourceRail()));
+        EXPECT_LT (editor.getIsolationNotice().getY(), editor.getHeaderBar().getBottom());
         testsupport::drawOffScreen (editor, juce::Colours::black, "editor-window.png");
         editor.setBoundsConstrained ({ 0, 0, 1152, 720 });
         EXPECT_FLOAT_EQ (editor.getIsolationNotice().getTextBounds().getWidth(), 512.0f);
