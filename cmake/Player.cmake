@@ -16,5 +16,9 @@ add_executable(Sennwick_Player ${CMAKE_SOURCE_DIR}/standalone/app/StageApp.cpp)
 target_link_libraries(Sennwick_Player PRIVATE sennwick_standalone)
 set_target_properties(Sennwick_Player PROPERTIES
     OUTPUT_NAME Sennwick
-    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/player)
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/player/bin)
 sennwick_warnings(Sennwick_Player)
+
+# The room art beside the program too (<build>/player/Resources/Stage), where its search looks
+# first; kept out of <build>/Resources, which the test programs in <build>/tests would find.
+sennwick_stage_art_beside(Sennwick_Player)
