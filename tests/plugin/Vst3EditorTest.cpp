@@ -176,15 +176,17 @@ TEST (Vst3Editor, FourHostedTracksAndTheEditorInARealWindow)
             {
                 // A press on an empty part of the stage gives it the keys without changing the
                 // selection; on a loaded machine the Tab can come before the focus, so it is
-                // pressed again until the rail's title shows another track.
-                const auto railBefore = window.capture();
+                // pressed again until the rail's title shows another track. The title is read
+                // after the press, which also takes away the undo key's tooltip that may lie
+                // over it.
                 bool moved = false;
                 for (int attempt = 0; attempt < 5 && ! moved; ++attempt)
                 {
                     window.click ({ 150, 500 });
-                    pumpFor (100);
+                    pumpFor (300);
+                    const auto railBefore = window.capture();
                     window.key (XK_Tab);
-                    moved = pumpUntil ([&] { return differsIn (railBefore, window.capture(), railTitle); }, 1000);
+                    moved = pumpUntil ([&] { return differsIn (railBefore, window.capture(), railTitle); }, 3000);
                 }
                 ASSERT_TRUE (moved);
             }
