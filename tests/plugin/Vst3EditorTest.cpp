@@ -175,18 +175,31 @@ TEST (Vst3Editor, FourHostedTracksAndTheEditorInARealWindow)
             if (turn > 0)
             {
                 // A press on an empty part of the stage gives it the keys without changing the
-                // selection; on a loaded machine the Tab can come before the focus, so it is
-                // pressed again until the rail's title shows another track. The title is read
-                // after the press, which also takes away the undo key's tooltip that may lie
-                // over it.
+                // selection, and takes the pointer off the header, whose tooltips can lie over
+                // the rail's title. The title is read once it has settled; on a loaded machine
+                // the Tab can come before the focus, so it is pressed again until the title
+                // shows another track.
+                const auto settledTitle = [&]
+                {
+                    auto last = window.capture();
+                    for (int i = 0; i < 20; ++i)
+                    {
+                        pumpFor (250);
+                        auto now = window.capture();
+                        if (! differsIn (last, now, railTitle))
+                            return now;
+                        last = now;
+                    }
+                    return last;
+                };
                 bool moved = false;
                 for (int attempt = 0; attempt < 5 && ! moved; ++attempt)
                 {
                     window.click ({ 150, 500 });
-                    pumpFor (300);
-                    const auto railBefore = window.capture();
+                    const auto railBefore = settledTitle();
                     window.key (XK_Tab);
-                    moved = pumpUntil ([&] { return differsIn (railBefore, window.capture(), railTitle); }, 3000);
+                    moved = pumpUntil ([&] { return differsIn (railBefore, window.capture(), railTitle); }, 3000)
+                            && differsIn (railBefore, settledTitle(), railTitle);
                 }
                 ASSERT_TRUE (moved);
             }
