@@ -17,17 +17,34 @@ namespace
     }
 } // namespace
 
-ImageSourceSearch::Geometry::Geometry (const RoomModel& model, const Point3& receiver) noexcept
+bool ImageSourceSearch::holds (const RoomModel& model, const Point3& r) const noexcept
 {
-    const int planeCount = std::min<int> (model.planeCount, RoomModel::maxPlanes);
+    return prepared && roomIndex == model.roomIndex && size == model.size && brightness == model.brightness && receiver == r;
+}
+
+void ImageSourceSearch::prepare (const RoomModel& model, const Point3& r) noexcept
+{
+    prepared = true;
+    roomIndex = model.roomIndex;
+    size = model.size;
+    brightness = model.brightness;
+    receiver = r;
+
+    planeCount = std::min<int> (model.planeCount, RoomModel::maxPlanes);
+    vertexCount = model.vertexCount;
+    heightLimit = model.height + tolerance;
+    planes = model.planes;
+    reflectance = model.reflectance;
     for (int i = 0; i < planeCount; ++i)
     {
-        receiverDistance[std::size_t (i)] = model.planes[std::size_t (i)].signedDistance (receiver);
-        if (model.surfaceKinds[std::size_t (i)] != RoomModel::wall)
+        const auto pi = std::size_t (i);
+        receiverDistance[pi] = model.planes[pi].signedDistance (receiver);
+        isWall[pi] = model.surfaceKinds[pi] == RoomModel::wall;
+        if (! isWall[pi])
             continue;
-        const Point3& v0 = model.vertices[std::size_t (i)];
+        const Point3& v0 = model.vertices[pi];
         const Point3& v1 = model.vertices[std::size_t (i + 1 == model.vertexCount ? 0 : i + 1)];
-        Edge& e = edges[std::size_t (i)];
+        Edge& e = edges[pi];
         e = { v0.x, v0.y, v1.x - v0.x, v1.y - v0.y, 0.0 };
         e.lengthSquared = e.dx * e.dx + e.dy * e.dy;
     }
@@ -37,85 +54,72 @@ ImageSourceSearch::Geometry::Geometry (const RoomModel& model, const Point3& rec
         const Point3& v1 = model.vertices[std::size_t (j + 1 == model.vertexCount ? 0 : j + 1)];
         outline[std::size_t (j)] = { v0.x, v0.y, v1.x - v0.x, v1.y - v0.y, 0.0 };
     }
+
+    // 1 x r_i x r_j, band by band, as a path's amplitude is built plane after plane.
+    for (std::size_t i = 0; i < std::size_t (planeCount); ++i)
+        for (std::size_t j = 0; j < std::size_t (planeCount); ++j)
+            for (std::size_t b = 0; b < std::size_t (kBandCount); ++b)
+                pairAmplitude[i][j][b] = 1.0f * reflectance[i][b] * reflectance[j][b];
 }
 
-bool ImageSourceSearch::pathIsValid (const RoomModel& model, const Geometry& geometry, const Point3& receiver, int k,
-                                     const int* planes, const Point3* images, ImageSourceList& list) noexcept
+bool ImageSourceSearch::reflect (int planeIndex, const Point3& image, double a, double b, const Point3& p, Point3& x) const noexcept
 {
-    Point3 p = receiver;
-    Point3 x {};
-    for (int m = k - 1; m >= 0; --m)
-    {
-        const int planeIndex = planes[m];
-        const RoomPlane& plane = model.planes[std::size_t (planeIndex)];
-        const double a = plane.signedDistance (images[m]);
-        const double b = m == k - 1 ? geometry.receiverDistance[std::size_t (planeIndex)] : plane.signedDistance (p);
-        if ((a > 0.0) == (b > 0.0) || a - b == 0.0)
-            return false;
-        const double s = a / (a - b);
-        if (s < 0.0)
-            return false;
-        x = images[m] + (p - images[m]) * s;
-        if (model.surfaceKinds[std::size_t (planeIndex)] == RoomModel::wall)
-        {
-            const Geometry::Edge& e = geometry.edges[std::size_t (planeIndex)];
-            if (e.lengthSquared <= 0.0)
-                return false;
-            const double u = ((x.x - e.x) * e.dx + (x.y - e.y) * e.dy) / e.lengthSquared;
-            if (u < -tolerance || u > 1.0 + tolerance || x.z < -tolerance || x.z > model.height + tolerance)
-                return false;
-        }
-        else
-        {
-            for (int j = 0; j < model.vertexCount; ++j)
-            {
-                const Geometry::Edge& e = geometry.outline[std::size_t (j)];
-                if (e.dx * (x.y - e.y) - e.dy * (x.x - e.x) < -tolerance)
-                    return false;
-            }
-        }
-        p = x;
-    }
-
-    if (list.count >= ImageSourceList::maxSources)
+    const double span = a - b;
+    if ((a > 0.0) == (b > 0.0) || span == 0.0)
         return false;
-
-    ImageSource& record = list.sources[std::size_t (list.count++)];
-    record.image = images[k - 1];
-    record.firstPoint = x;
-    record.order = std::uint8_t (k);
-    record.pathCode = 0;
-    record.bandAmplitude.fill (1.0f);
-    for (int m = 0; m < k; ++m)
+    const double s = a / span;
+    if (s < 0.0)
+        return false;
+    x = image + (p - image) * s;
+    if (isWall[std::size_t (planeIndex)])
     {
-        record.pathCode = std::uint16_t (record.pathCode * 11 + planes[m] + 1);
-        for (std::size_t b = 0; b < std::size_t (kBandCount); ++b)
-            record.bandAmplitude[b] *= model.reflectance[std::size_t (planes[m])][b];
+        const Edge& e = edges[std::size_t (planeIndex)];
+        if (e.lengthSquared <= 0.0)
+            return false;
+        const double u = ((x.x - e.x) * e.dx + (x.y - e.y) * e.dy) / e.lengthSquared;
+        return ! (u < -tolerance || u > 1.0 + tolerance || x.z < -tolerance || x.z > heightLimit);
+    }
+    for (int j = 0; j < vertexCount; ++j)
+    {
+        const Edge& e = outline[std::size_t (j)];
+        if (e.dx * (x.y - e.y) - e.dy * (x.x - e.x) < -tolerance)
+            return false;
     }
     return true;
 }
 
-void ImageSourceSearch::run (const RoomModel& model, const Point3& source, const Point3& receiver, int order,
-                             ImageSourceList& list) noexcept
+void ImageSourceSearch::search (const Point3& source, int order, ImageSourceList& list) const noexcept
 {
     order = std::clamp (order, 1, 3);
     list.count = 0;
-    const int planeCount = std::min<int> (model.planeCount, RoomModel::maxPlanes);
 
-    // What the checks need of the room and the receiver alone, once for the whole search.
-    const Geometry geometry (model, receiver);
-    int planes[3];
-    Point3 images[3];
+    // Appends a path; false once the list is full (no later path could be kept).
+    const auto append = [&list] (const Point3& image, const Point3& firstPoint, int code, int k,
+                                 const std::array<float, kBandCount>& amplitude)
+    {
+        ImageSource& record = list.sources[std::size_t (list.count++)];
+        record.image = image;
+        record.firstPoint = firstPoint;
+        record.order = std::uint8_t (k);
+        record.pathCode = std::uint16_t (code);
+        record.bandAmplitude = amplitude;
+        return list.count < ImageSourceList::maxSources;
+    };
 
+    // Each path is traced back from the receiver, its last reflection first. A plane's distance
+    // to the image mirrored in it stays the same for every longer path through that image.
     for (int i = 0; i < planeCount; ++i)
     {
-        const RoomPlane& pi = model.planes[std::size_t (i)];
+        const RoomPlane& pi = planes[std::size_t (i)];
         const double t1 = pi.signedDistance (source);
         if (! (t1 > 0.0))
             continue;
-        planes[0] = i;
-        images[0] = mirror (source, pi, t1);
-        pathIsValid (model, geometry, receiver, 1, planes, images, list);
+        const Point3 image0 = mirror (source, pi, t1);
+        const double a0 = pi.signedDistance (image0);
+        Point3 x0 {};
+        if (reflect (i, image0, a0, receiverDistance[std::size_t (i)], receiver, x0)
+            && ! append (image0, x0, i + 1, 1, reflectance[std::size_t (i)]))
+            return;
 
         if (order < 2)
             continue;
@@ -123,13 +127,19 @@ void ImageSourceSearch::run (const RoomModel& model, const Point3& source, const
         {
             if (j == i)
                 continue;
-            const RoomPlane& pj = model.planes[std::size_t (j)];
-            const double t2 = pj.signedDistance (images[0]);
+            const RoomPlane& pj = planes[std::size_t (j)];
+            const double t2 = pj.signedDistance (image0);
             if (! (t2 > 0.0))
                 continue;
-            planes[1] = j;
-            images[1] = mirror (images[0], pj, t2);
-            pathIsValid (model, geometry, receiver, 2, planes, images, list);
+            const Point3 image1 = mirror (image0, pj, t2);
+            const double a1 = pj.signedDistance (image1);
+            const int code2 = (i + 1) * 11 + j + 1;
+            const auto& amplitude2 = pairAmplitude[std::size_t (i)][std::size_t (j)];
+            Point3 x1 {};
+            if (reflect (j, image1, a1, receiverDistance[std::size_t (j)], receiver, x1)
+                && reflect (i, image0, a0, pi.signedDistance (x1), x1, x0)
+                && ! append (image1, x0, code2, 2, amplitude2))
+                return;
 
             if (order < 3)
                 continue;
@@ -137,16 +147,32 @@ void ImageSourceSearch::run (const RoomModel& model, const Point3& source, const
             {
                 if (k == j)
                     continue;
-                const RoomPlane& pk = model.planes[std::size_t (k)];
-                const double t3 = pk.signedDistance (images[1]);
+                const RoomPlane& pk = planes[std::size_t (k)];
+                const double t3 = pk.signedDistance (image1);
                 if (! (t3 > 0.0))
                     continue;
-                planes[2] = k;
-                images[2] = mirror (images[1], pk, t3);
-                pathIsValid (model, geometry, receiver, 3, planes, images, list);
+                const Point3 image2 = mirror (image1, pk, t3);
+                Point3 x2 {};
+                if (! reflect (k, image2, pk.signedDistance (image2), receiverDistance[std::size_t (k)], receiver, x2)
+                    || ! reflect (j, image1, a1, pj.signedDistance (x2), x2, x1)
+                    || ! reflect (i, image0, a0, pi.signedDistance (x1), x1, x0))
+                    continue;
+                std::array<float, kBandCount> amplitude3;
+                for (std::size_t b = 0; b < std::size_t (kBandCount); ++b)
+                    amplitude3[b] = amplitude2[b] * reflectance[std::size_t (k)][b];
+                if (! append (image2, x0, code2 * 11 + k + 1, 3, amplitude3))
+                    return;
             }
         }
     }
+}
+
+void ImageSourceSearch::run (const RoomModel& model, const Point3& source, const Point3& receiver, int order,
+                             ImageSourceList& list) noexcept
+{
+    ImageSourceSearch s;
+    s.prepare (model, receiver);
+    s.search (source, order, list);
 }
 
 } // namespace sennwick::engine

@@ -170,6 +170,12 @@ private:
     EarlyReflections early;
     ReflectionList reflectionList {};
     ImageSourceList imageSources {};
+    ImageSourceSearch imageSearch {};
+
+    // collectReflections' terms of the array's microphones (for micTermsArray).
+    struct MicTerms { double offset, cosAngle, sinAngle, pattern, norm; };
+    std::array<MicTerms, 2> micTerms {};
+    int micTermsArray = -1000; // none yet
 
     std::array<LateTail, 2> tails;
     std::array<TailShelf, 2> tailShelves {};
