@@ -129,6 +129,8 @@ void EarlyReflections::reset() noexcept
 
 void EarlyReflections::designUnits (const ReflectionList& list, int rampLength) noexcept
 {
+    // The list's own designs serve when they were made at this renderer's corners.
+    const bool designedHere = list.designed && list.corners == UnitCorners { lowCorner, highCorner, absorptionCutoff };
     for (std::size_t u = 0; u < units.size(); ++u)
     {
         const UnitShaping& shaping = list.units[u];
@@ -136,9 +138,18 @@ void EarlyReflections::designUnits (const ReflectionList& list, int rampLength) 
 
         BiquadCoeffs low, high;
         OnePoleCoeffs absorption;
-        designShelf (low, lowCorner, shaping.lowShelfDb, true);
-        designShelf (high, highCorner, shaping.highShelfDb, false);
-        designAirLowpass (absorption, absorptionCutoff, shaping.lossDb);
+        if (designedHere)
+        {
+            low = list.filters[u].lowShelf;
+            high = list.filters[u].highShelf;
+            absorption = list.filters[u].absorption;
+        }
+        else
+        {
+            designShelf (low, lowCorner, shaping.lowShelfDb, true);
+            designShelf (high, highCorner, shaping.highShelfDb, false);
+            designAirLowpass (absorption, absorptionCutoff, shaping.lossDb);
+        }
 
         const auto apply = [rampLength] (auto& section, const auto& coeffs)
         {

@@ -326,25 +326,42 @@ std::array<UnitShaping, 6> RoomEngine::unitShaping (const std::array<UnitEnergy,
     return out;
 }
 
-std::array<BandEnergies, 2> RoomEngine::unitBandEnergies (const std::array<UnitEnergy, 6>& energies,
-                                                          const std::array<UnitShaping, 6>& shaping) const noexcept
+std::array<UnitFilters, 6> RoomEngine::unitFilters (const std::array<UnitShaping, 6>& shaping) const noexcept
 {
+    std::array<UnitFilters, 6> out {};
+    for (std::size_t u = 0; u < 6; ++u)
+    {
+        designShelf (out[u].lowShelf, points.unitLowShelf, shaping[u].lowShelfDb, true);
+        designShelf (out[u].highShelf, points.unitHighShelf, shaping[u].highShelfDb, false);
+        designAirLowpass (out[u].absorption, points.air, shaping[u].lossDb);
+    }
+    return out;
+}
+
+std::array<BandEnergies, 2> RoomEngine::unitBandEnergies (const std::array<UnitEnergy, 6>& energies,
+                                                          const std::array<UnitFilters, 6>& filters) const noexcept
+{
+    // The broadband slot is the 1 kHz band again.
+    const FrequencyPoint& at1k = points.bands[kBroadbandSlot];
+    const FrequencyPoint& band4 = points.bands[4];
+    const bool broadbandIsBand4 = at1k.c1 == band4.c1 && at1k.s1 == band4.s1 && at1k.c2 == band4.c2 && at1k.s2 == band4.s2;
+
     std::array<BandEnergies, 2> out {};
     for (std::size_t u = 0; u < 6; ++u)
     {
         // A unit that no path reaches adds exact zeros (its filters are finite): skip it.
         if (energies[u].channel[0] == 0.0 && energies[u].channel[1] == 0.0)
             continue;
-        BiquadCoeffs low, high;
-        OnePoleCoeffs absorption;
-        designShelf (low, points.unitLowShelf, shaping[u].lowShelfDb, true);
-        designShelf (high, points.unitHighShelf, shaping[u].highShelfDb, false);
-        designAirLowpass (absorption, points.air, shaping[u].lossDb);
-
+        const UnitFilters& unit = filters[u];
+        double h4 = 0.0;
         for (std::size_t f = 0; f < 9; ++f)
         {
             const FrequencyPoint& at = points.bands[f];
-            const double h = biquadMagnitude (low, at) * biquadMagnitude (high, at) * onePoleMagnitude (absorption, at);
+            const double h = f == kBroadbandSlot && broadbandIsBand4
+                                 ? h4
+                                 : biquadMagnitude (unit.lowShelf, at) * biquadMagnitude (unit.highShelf, at) * onePoleMagnitude (unit.absorption, at);
+            if (f == 4)
+                h4 = h;
             for (std::size_t c = 0; c < 2; ++c)
                 out[c][f] += energies[u].channel[c] * h * h;
         }
@@ -475,7 +492,7 @@ void RoomEngine::recompute (bool roomChanged, bool arrayChanged) noexcept
                 collectReflections (front.channelPositions[std::size_t (c)], front.listener, c, aimRef, front.frontDistance,
                                     nullptr, &energies, unusedMinDelay, false, 0);
 
-            ref.reflectionReference = unitBandEnergies (energies, unitShaping (energies, airDbPerMetre));
+            ref.reflectionReference = unitBandEnergies (energies, unitFilters (unitShaping (energies, airDbPerMetre)));
             ref.directReference = {};
             ref.tailReference = {};
             for (std::size_t c = 0; c < std::size_t (channels); ++c)
@@ -503,9 +520,18 @@ void RoomEngine::recompute (bool roomChanged, bool arrayChanged) noexcept
     const double outputGain = std::pow (10.0, double (smoothers[smoothOutput].value) / 20.0);
 
     // 7. Tail band weights.
-    std::array<double, 8> tailBandWeights {};
-    for (std::size_t f = 0; f < 8; ++f)
-        tailBandWeights[f] = points.tailShelfPower[f] * (model.decayAt (kAnalysisBands[f]) / tMid) / points.tailShelfPowerAt1k;
+    // They depend on the room as loaded and on the rate alone.
+    if (! (tailWeightsValid && tailWeightsRoom == model.roomIndex && tailWeightsSize == model.size
+           && tailWeightsBright == model.brightness))
+    {
+        for (std::size_t f = 0; f < 8; ++f)
+            tailWeights[f] = points.tailShelfPower[f] * (model.decayAt (kAnalysisBands[f]) / tMid) / points.tailShelfPowerAt1k;
+        tailWeightsValid = true;
+        tailWeightsRoom = model.roomIndex;
+        tailWeightsSize = model.size;
+        tailWeightsBright = model.brightness;
+    }
+    const std::array<double, 8>& tailBandWeights = tailWeights;
 
     // 8. Level lock.
     const bool lockActive = params.levelLock != 0 || lockAmount > 0.0;
@@ -522,7 +548,10 @@ void RoomEngine::recompute (bool roomChanged, bool arrayChanged) noexcept
         collectReflections (placement.channelPositions[std::size_t (c)], placement.listener, c, sourceAim, frontDistance,
                             &reflectionList, &energies, minDelay, c == 0, delayOffset);
     reflectionList.units = unitShaping (energies, airDbPerMetre);
-    const std::array<BandEnergies, 2> reflections = unitBandEnergies (energies, reflectionList.units);
+    reflectionList.filters = unitFilters (reflectionList.units);
+    reflectionList.corners = { points.unitLowShelf, points.unitHighShelf, points.air };
+    reflectionList.designed = true;
+    const std::array<BandEnergies, 2> reflections = unitBandEnergies (energies, reflectionList.filters);
     // The taps come in key order (see collectReflections); the sort is only a guard.
     const auto byKey = [] (const ReflectionTap& a, const ReflectionTap& b) { return a.key < b.key; };
     if (! std::is_sorted (reflectionList.taps.begin(), reflectionList.taps.begin() + reflectionList.count, byKey))
@@ -532,11 +561,13 @@ void RoomEngine::recompute (bool roomChanged, bool arrayChanged) noexcept
     const double R = reverberantEnergy (placement.distance, tMid);
     std::array<double, 2> tail {}, tailAmp {};
     std::array<BandEnergies, 2> direct {};
+    const double tailEnergy = tailEnergyAt1k();
+    const std::array<double, 9> directFilters = designPathFilters (gDirect, airDbPerMetre, excess, nearFieldRatio, aimGain);
     for (std::size_t c = 0; c < std::size_t (channels); ++c)
     {
         tail[c] = std::max (R - reflections[c][kBroadbandSlot], 0.25 * R);
-        tailAmp[c] = std::sqrt (tail[c] / std::max (tailEnergyAt1k(), 1e-12));
-        direct[c] = designPathFilters (gDirect, airDbPerMetre, excess, nearFieldRatio, aimGain);
+        tailAmp[c] = std::sqrt (tail[c] / std::max (tailEnergy, 1e-12));
+        direct[c] = directFilters;
     }
 
     // 11. Level-lock correction.
