@@ -270,7 +270,7 @@ void EarlyReflections::updateFilters (const ReflectionList& list, int rampLength
     for (int k = 0; k < count; ++k)
     {
         Tap& t = taps[std::size_t (k)];
-        const int d = std::abs (t.toDelay - t.fromDelay);
+        const int d = t.toDelay >= t.fromDelay ? t.toDelay - t.fromDelay : t.fromDelay - t.toDelay;
         if (roomOrArrayChanged)
             t.correlation = (d == 0 && t.fromGain != 0.0f && t.toGain != 0.0f) ? 1.0f : 0.0f;
         else if (d >= coherenceTableSize)

@@ -55,6 +55,23 @@ void ImageSourceSearch::prepare (const RoomModel& model, const Point3& r) noexce
         outline[std::size_t (j)] = { v0.x, v0.y, v1.x - v0.x, v1.y - v0.y, 0.0 };
     }
 
+    // The edge test of a point is its distance to the edge's wall times the edge's length. A
+    // point closer to the receiver than the receiver's nearest wall, less a millimetre, lies
+    // that millimetre inside every wall; edges are far longer than a millimetre and the test's
+    // rounding is far below a micrometre, so it passes every edge.
+    constexpr double margin = 1e-3;
+    double clearance = vertexCount >= 3 ? 1e300 : 0.0;
+    for (int i = 0; i < planeCount; ++i)
+        if (isWall[std::size_t (i)])
+            clearance = std::min (clearance, receiverDistance[std::size_t (i)]);
+    for (int j = 0; j < vertexCount; ++j)
+    {
+        const Edge& e = outline[std::size_t (j)];
+        if (! (e.dx * e.dx + e.dy * e.dy >= 1.0))
+            clearance = 0.0;
+    }
+    clearRadiusSquared = clearance > 3.0 * margin ? (clearance - 2.0 * margin) * (clearance - 2.0 * margin) : -1.0;
+
     // 1 x r_i x r_j, band by band, as a path's amplitude is built plane after plane.
     for (std::size_t i = 0; i < std::size_t (planeCount); ++i)
         for (std::size_t j = 0; j < std::size_t (planeCount); ++j)
@@ -62,7 +79,7 @@ void ImageSourceSearch::prepare (const RoomModel& model, const Point3& r) noexce
                 pairAmplitude[i][j][b] = 1.0f * reflectance[i][b] * reflectance[j][b];
 }
 
-bool ImageSourceSearch::reflect (int planeIndex, const Point3& image, double a, double b, const Point3& p, Point3& x) const noexcept
+[[gnu::always_inline]] inline bool ImageSourceSearch::reflect (int planeIndex, const Point3& image, double a, double b, const Point3& p, Point3& x) const noexcept
 {
     const double span = a - b;
     if ((a > 0.0) == (b > 0.0) || span == 0.0)
@@ -79,6 +96,11 @@ bool ImageSourceSearch::reflect (int planeIndex, const Point3& image, double a, 
         const double u = ((x.x - e.x) * e.dx + (x.y - e.y) * e.dy) / e.lengthSquared;
         return ! (u < -tolerance || u > 1.0 + tolerance || x.z < -tolerance || x.z > heightLimit);
     }
+    // Well inside the disc around the receiver that keeps clear of every wall, a point passes
+    // every edge by far more than the tolerance and the rounding of the edge test.
+    const double rx = x.x - receiver.x, ry = x.y - receiver.y;
+    if (rx * rx + ry * ry < clearRadiusSquared)
+        return true;
     for (int j = 0; j < vertexCount; ++j)
     {
         const Edge& e = outline[std::size_t (j)];

@@ -66,6 +66,7 @@ private:
 
     int planeCount = 0, vertexCount = 0;
     double heightLimit = 0.0; // the room's height plus the tolerance
+    double clearRadiusSquared = -1.0; // points on the floor or ceiling this near the receiver (across) pass the outline
     std::array<RoomPlane, RoomModel::maxPlanes> planes {};
     std::array<bool, RoomModel::maxPlanes> isWall {};
     std::array<double, RoomModel::maxPlanes> receiverDistance {};

@@ -235,10 +235,12 @@ void RoomEngine::collectReflections (const Point3& channelSource, const Point3& 
                 s.band[b] = Double2 ([&] (auto j) { return j == 0 ? u0.band[b] : u1.band[b]; });
         }
 
+    const double inwardWeight = 1.0 - aim.outwardWeight; // as SourceAim::gainTowards weighs the two
     for (int i = 0; i < sourceCount; ++i)
     {
         const ImageSource& src = imageSources.sources[std::size_t (i)];
-        const double D = aim.gainTowards (unitVector (src.firstPoint - channelSource));
+        const Point3 v = unitVector (src.firstPoint - channelSource);
+        const double D = cardioidGain (v.dot (aim.inward)) * inwardWeight + cardioidGain (v.dot (aim.outward)) * aim.outwardWeight;
         const auto& a = src.bandAmplitude;
         const double a1k = a[3], a500 = a[2];
         const double mean = std::max ((D * a1k * a1k + a500 * a500) / 2.0, 1e-12);
