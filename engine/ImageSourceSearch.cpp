@@ -1,6 +1,7 @@
 #include "engine/ImageSourceSearch.h"
 
 #include "engine/RoomModel.h"
+#include "engine/Simd.h"
 
 #include <algorithm>
 
@@ -187,6 +188,185 @@ void ImageSourceSearch::search (const Point3& source, int order, ImageSourceList
             }
         }
     }
+}
+
+/** Two points, lane by lane. */
+struct ImageSourceSearch::Pair
+{
+    Double2 x, y, z;
+
+    Pair operator- (const Pair& o) const noexcept { return { x - o.x, y - o.y, z - o.z }; }
+    Pair operator+ (const Pair& o) const noexcept { return { x + o.x, y + o.y, z + o.z }; }
+    Pair operator* (const Double2& s) const noexcept { return { x * s, y * s, z * s }; }
+    Point3 lane (int l) const noexcept { return { x[l], y[l], z[l] }; }
+};
+
+/** The search of two sources in the lanes: every lane does the scalar search's arithmetic, and
+    a lane's path is kept where the scalar search keeps it. */
+struct ImageSourceSearch::PairSearch
+{
+    using Mask = Double2::mask_type;
+    // A plane's terms and its wall's edge in both lanes.
+    struct Plane
+    {
+        Double2 nx, ny, nz, d, receiverDistance;
+        Double2 x, y, dx, dy, lengthSquared;
+    };
+
+    const ImageSourceSearch& s;
+    std::array<ImageSourceList*, 2> lists;
+    Mask open; // the lanes whose lists can still take paths
+    std::array<Plane, RoomModel::maxPlanes> planes {};
+
+    PairSearch (const ImageSourceSearch& search, ImageSourceList& list0, ImageSourceList& list1) noexcept
+        : s (search), lists { &list0, &list1 }, open (true)
+    {
+        for (std::size_t i = 0; i < std::size_t (s.planeCount); ++i)
+        {
+            const RoomPlane& p = s.planes[i];
+            const Edge& e = s.edges[i];
+            planes[i] = { p.nx, p.ny, p.nz, p.d, s.receiverDistance[i], e.x, e.y, e.dx, e.dy, e.lengthSquared };
+        }
+    }
+
+    static Double2 distance (const Plane& plane, const Pair& p) noexcept
+    {
+        return plane.nx * p.x + plane.ny * p.y + plane.nz * p.z - plane.d;
+    }
+
+    static Pair mirror (const Pair& p, const Plane& plane, const Double2& t) noexcept
+    {
+        const Double2 twice = 2.0 * t;
+        return { p.x - plane.nx * twice, p.y - plane.ny * twice, p.z - plane.nz * twice };
+    }
+
+    /** As reflect(), lane by lane: the lanes of mask whose path meets the surface. */
+    [[gnu::always_inline]] Mask reflect (Mask mask, int planeIndex, const Pair& image, const Double2& a, const Double2& b, const Pair& p, Pair& x) const noexcept
+    {
+        const Double2 span = a - b;
+        mask = mask && ! ((a > 0.0) == (b > 0.0) || span == 0.0);
+        const Double2 t = a / span;
+        mask = mask && ! (t < 0.0);
+        if (std::experimental::none_of (mask))
+            return mask;
+        x = image + (p - image) * t;
+        if (s.isWall[std::size_t (planeIndex)])
+        {
+            if (s.edges[std::size_t (planeIndex)].lengthSquared <= 0.0)
+                return Mask (false);
+            const Plane& e = planes[std::size_t (planeIndex)];
+            const Double2 u = ((x.x - e.x) * e.dx + (x.y - e.y) * e.dy) / e.lengthSquared;
+            return mask && ! (u < -tolerance || u > 1.0 + tolerance || x.z < -tolerance || x.z > s.heightLimit);
+        }
+        const Double2 rx = x.x - s.receiver.x, ry = x.y - s.receiver.y;
+        const Mask near = rx * rx + ry * ry < s.clearRadiusSquared;
+        if (std::experimental::all_of (near || ! mask))
+            return mask;
+        for (int j = 0; j < s.vertexCount; ++j)
+        {
+            const Edge& e = s.outline[std::size_t (j)];
+            mask = mask && (near || ! (e.dx * (x.y - e.y) - e.dy * (x.x - e.x) < -tolerance));
+        }
+        return mask;
+    }
+
+    [[gnu::always_inline]] void append (Mask mask, const Pair& image, const Pair& firstPoint, int code, int k,
+                 const std::array<float, kBandCount>& amplitude) noexcept
+    {
+        mask = mask && open;
+        for (int l = 0; l < 2; ++l)
+        {
+            if (! mask[l])
+                continue;
+            ImageSourceList& list = *lists[std::size_t (l)];
+            ImageSource& record = list.sources[std::size_t (list.count++)];
+            record.image = image.lane (l);
+            record.firstPoint = firstPoint.lane (l);
+            record.order = std::uint8_t (k);
+            record.pathCode = std::uint16_t (code);
+            record.bandAmplitude = amplitude;
+            if (list.count >= ImageSourceList::maxSources)
+                open[l] = false;
+        }
+    }
+
+    void run (const Pair& source, int order) noexcept
+    {
+        const Pair receiver { Double2 (s.receiver.x), Double2 (s.receiver.y), Double2 (s.receiver.z) };
+        for (int i = 0; i < s.planeCount && std::experimental::any_of (open); ++i)
+        {
+            const Plane& pi = planes[std::size_t (i)];
+            const Double2 t1 = distance (pi, source);
+            const Mask m1 = open && t1 > 0.0;
+            if (std::experimental::none_of (m1))
+                continue;
+            const Pair image0 = mirror (source, pi, t1);
+            const Double2 a0 = distance (pi, image0);
+            Pair x0 {};
+            append (reflect (m1, i, image0, a0, pi.receiverDistance, receiver, x0), image0, x0, i + 1, 1,
+                    s.reflectance[std::size_t (i)]);
+
+            if (order < 2)
+                continue;
+            for (int j = 0; j < s.planeCount; ++j)
+            {
+                if (j == i)
+                    continue;
+                const Plane& pj = planes[std::size_t (j)];
+                const Double2 t2 = distance (pj, image0);
+                const Mask m2 = m1 && open && t2 > 0.0;
+                if (std::experimental::none_of (m2))
+                    continue;
+                const Pair image1 = mirror (image0, pj, t2);
+                const Double2 a1 = distance (pj, image1);
+                const int code2 = (i + 1) * 11 + j + 1;
+                const auto& amplitude2 = s.pairAmplitude[std::size_t (i)][std::size_t (j)];
+                Pair x1 {};
+                const Mask last2 = reflect (m2, j, image1, a1, pj.receiverDistance, receiver, x1);
+                if (std::experimental::any_of (last2))
+                    append (reflect (last2, i, image0, a0, distance (pi, x1), x1, x0), image1, x0, code2, 2, amplitude2);
+
+                if (order < 3)
+                    continue;
+                for (int k = 0; k < s.planeCount; ++k)
+                {
+                    if (k == j)
+                        continue;
+                    const Plane& pk = planes[std::size_t (k)];
+                    const Double2 t3 = distance (pk, image1);
+                    const Mask m3 = m2 && open && t3 > 0.0;
+                    if (std::experimental::none_of (m3))
+                        continue;
+                    const Pair image2 = mirror (image1, pk, t3);
+                    Pair x2 {}, x1b {};
+                    Mask m = reflect (m3, k, image2, distance (pk, image2), pk.receiverDistance, receiver, x2);
+                    if (std::experimental::none_of (m))
+                        continue;
+                    m = reflect (m, j, image1, a1, distance (pj, x2), x2, x1b);
+                    if (std::experimental::none_of (m))
+                        continue;
+                    m = reflect (m, i, image0, a0, distance (pi, x1b), x1b, x0);
+                    if (std::experimental::none_of (m))
+                        continue;
+                    std::array<float, kBandCount> amplitude3;
+                    for (std::size_t b = 0; b < std::size_t (kBandCount); ++b)
+                        amplitude3[b] = amplitude2[b] * s.reflectance[std::size_t (k)][b];
+                    append (m, image2, x0, code2 * 11 + k + 1, 3, amplitude3);
+                }
+            }
+        }
+    }
+};
+
+void ImageSourceSearch::searchPair (const Point3& source0, const Point3& source1, int order, ImageSourceList& list0,
+                                    ImageSourceList& list1) const noexcept
+{
+    list0.count = list1.count = 0;
+    PairSearch pair (*this, list0, list1);
+    const Pair source { Double2 ([&] (auto l) { return l == 0 ? source0.x : source1.x; }),
+                        Double2 ([&] (auto l) { return l == 0 ? source0.y : source1.y; }),
+                        Double2 ([&] (auto l) { return l == 0 ? source0.z : source1.z; }) };
+    pair.run (source, std::clamp (order, 1, 3));
 }
 
 void ImageSourceSearch::run (const RoomModel& model, const Point3& source, const Point3& receiver, int order,

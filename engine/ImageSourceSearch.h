@@ -52,12 +52,19 @@ public:
     /** Fills list with the valid paths from source to the kept receiver up to order (clamped to 1..3). */
     void search (const Point3& source, int order, ImageSourceList& list) const noexcept;
 
+    /** search() for two sources at once, each into its own list, with the same results. */
+    void searchPair (const Point3& source0, const Point3& source1, int order, ImageSourceList& list0,
+                     ImageSourceList& list1) const noexcept;
+
 private:
     struct Edge { double x, y, dx, dy, lengthSquared; }; // from vertex (x, y) along (dx, dy)
 
     /** The last reflection point of a path onto plane, on the way from p back to image (whose
         distance to the plane is a, p's is b); false when the path misses the surface. */
     bool reflect (int plane, const Point3& image, double a, double b, const Point3& p, Point3& x) const noexcept;
+
+    struct Pair; // two points as the lanes of SIMD registers
+    struct PairSearch;
 
     bool prepared = false;
     std::int32_t roomIndex = 0;

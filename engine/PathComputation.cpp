@@ -172,14 +172,22 @@ SourceAim RoomEngine::aimDirections (const Point3& source, const Point3& listene
     return out;
 }
 
-void RoomEngine::collectReflections (const Point3& channelSource, const Point3& listener, int channel, const SourceAim& aim,
-                                     double gainReference, ReflectionList* taps, std::array<UnitEnergy, 6>* energies,
-                                     double& minDelay, bool collectReadout, int delayOffset) noexcept
+void RoomEngine::findPaths (const std::array<Point3, 2>& channelSources, const Point3& listener, int channels) noexcept
 {
     // The walls and the listener's side of the search stay while only the source moves.
     if (! imageSearch.holds (model, listener))
         imageSearch.prepare (model, listener);
-    imageSearch.search (channelSource, model.reflectionOrder, imageSources);
+    if (channels == 2)
+        imageSearch.searchPair (channelSources[0], channelSources[1], model.reflectionOrder, channelPaths[0], channelPaths[1]);
+    else
+        imageSearch.search (channelSources[0], model.reflectionOrder, channelPaths[0]);
+}
+
+void RoomEngine::collectReflections (const Point3& channelSource, const Point3& listener, int channel, const SourceAim& aim,
+                                     double gainReference, ReflectionList* taps, std::array<UnitEnergy, 6>* energies,
+                                     double& minDelay, bool collectReadout, int delayOffset) noexcept
+{
+    const ImageSourceList& imageSources = channelPaths[std::size_t (channel)];
     const double directDistance = (channelSource - listener).length();
     if (collectReadout)
         engineReadout.firstOrderCount = 0;
@@ -490,6 +498,7 @@ void RoomEngine::recompute (bool roomChanged, bool arrayChanged) noexcept
             const SourceAim aimRef = aimDirections (front.source, front.listener, 0.0, aim);
             std::array<UnitEnergy, 6> energies {};
             double unusedMinDelay = 1e9;
+            findPaths (front.channelPositions, front.listener, channels);
             for (int c = 0; c < channels; ++c)
                 collectReflections (front.channelPositions[std::size_t (c)], front.listener, c, aimRef, front.frontDistance,
                                     nullptr, &energies, unusedMinDelay, false, 0);
@@ -546,6 +555,7 @@ void RoomEngine::recompute (bool roomChanged, bool arrayChanged) noexcept
     double minDelay = 1e9;
     const int delayOffset = extraPreDelaySamples (z);
     std::array<UnitEnergy, 6> energies {};
+    findPaths (placement.channelPositions, placement.listener, channels);
     for (int c = 0; c < channels; ++c)
         collectReflections (placement.channelPositions[std::size_t (c)], placement.listener, c, sourceAim, frontDistance,
                             &reflectionList, &energies, minDelay, c == 0, delayOffset);
@@ -669,7 +679,7 @@ void RoomEngine::recompute (bool roomChanged, bool arrayChanged) noexcept
     out.criticalDistance = 0.057 * std::sqrt (model.volume / std::max (tMid, 0.05));
     out.tailSend0 = sendLeft;
     out.tailSend1 = sendRight;
-    out.imageCount = imageSources.count;
+    out.imageCount = channelPaths[std::size_t (channels - 1)].count;
     out.tapCount = reflectionList.count;
     out.sourcePosition = placement.source;
     out.listenerPosition = placement.listener;

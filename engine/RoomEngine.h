@@ -100,6 +100,7 @@ private:
     void recompute (bool roomChanged, bool arrayChanged) noexcept;
     SourcePlacement placeSource (double x, double z, double width, double seat) const noexcept;
     SourceAim aimDirections (const Point3& source, const Point3& listener, double x, double aim) const noexcept;
+    void findPaths (const std::array<Point3, 2>& channelSources, const Point3& listener, int channels) noexcept;
     void collectReflections (const Point3& channelSource, const Point3& listener, int channel, const SourceAim& aim,
                              double gainReference, ReflectionList* taps, std::array<UnitEnergy, 6>* energies,
                              double& minDelay, bool collectReadout, int delayOffset) noexcept;
@@ -170,7 +171,7 @@ private:
 
     EarlyReflections early;
     ReflectionList reflectionList {};
-    ImageSourceList imageSources {};
+    std::array<ImageSourceList, 2> channelPaths {}; // the paths of each input channel's source
     ImageSourceSearch imageSearch {};
 
     // collectReflections' terms of the array's microphones (for micTermsArray).
