@@ -186,6 +186,8 @@ void EarlyReflections::updateFilters (const ReflectionList& list, int rampLength
             t.toGain = e.gain;
             t.unit = std::uint8_t (std::min<int> (e.unit, ReflectionList::unitCount - 1));
             t.channel = std::uint8_t (std::min<int> (t.channel, 1));
+            if (! roomOrArrayChanged)
+                t.correlation = correlationAt (std::abs (t.toDelay - t.fromDelay));
         }
     }
     int i = 0, j = 0, built = 0;
@@ -267,16 +269,14 @@ void EarlyReflections::updateFilters (const ReflectionList& list, int rampLength
         }
     }
 
-    for (int k = 0; k < count; ++k)
+    for (int k = 0; k < count && ! (sameKeys && ! roomOrArrayChanged); ++k) // the in-place update set them
     {
         Tap& t = taps[std::size_t (k)];
-        const int d = t.toDelay >= t.fromDelay ? t.toDelay - t.fromDelay : t.fromDelay - t.toDelay;
+        const int d = std::abs (t.toDelay - t.fromDelay);
         if (roomOrArrayChanged)
             t.correlation = (d == 0 && t.fromGain != 0.0f && t.toGain != 0.0f) ? 1.0f : 0.0f;
-        else if (d >= coherenceTableSize)
-            t.correlation = 0.0f;
         else
-            t.correlation = coherence != nullptr ? coherence[d] : (d == 0 ? 1.0f : 0.0f);
+            t.correlation = correlationAt (d);
     }
 
     crossfadeLength = L;
