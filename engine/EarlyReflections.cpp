@@ -129,6 +129,8 @@ void EarlyReflections::reset() noexcept
 
 void EarlyReflections::designUnits (const ReflectionList& list, int rampLength) noexcept
 {
+    // The list's own designs serve when they were made at this renderer's corners.
+    const bool designedHere = list.designed && list.corners == UnitCorners { lowCorner, highCorner, absorptionCutoff };
     for (std::size_t u = 0; u < units.size(); ++u)
     {
         const UnitShaping& shaping = list.units[u];
@@ -136,9 +138,18 @@ void EarlyReflections::designUnits (const ReflectionList& list, int rampLength) 
 
         BiquadCoeffs low, high;
         OnePoleCoeffs absorption;
-        designShelf (low, lowCorner, shaping.lowShelfDb, true);
-        designShelf (high, highCorner, shaping.highShelfDb, false);
-        designAirLowpass (absorption, absorptionCutoff, shaping.lossDb);
+        if (designedHere)
+        {
+            low = list.filters[u].lowShelf;
+            high = list.filters[u].highShelf;
+            absorption = list.filters[u].absorption;
+        }
+        else
+        {
+            designShelf (low, lowCorner, shaping.lowShelfDb, true);
+            designShelf (high, highCorner, shaping.highShelfDb, false);
+            designAirLowpass (absorption, absorptionCutoff, shaping.lossDb);
+        }
 
         const auto apply = [rampLength] (auto& section, const auto& coeffs)
         {
@@ -159,10 +170,28 @@ void EarlyReflections::updateFilters (const ReflectionList& list, int rampLength
     const int L = std::max (segmentLength, (rampLength / segmentLength) * segmentLength);
     designUnits (list, L);
 
-    // Merge the settled taps with the list in key order, keeping at most 640.
+    // Merge the settled taps with the list in key order, keeping at most 640. While only the
+    // source moves the list holds the same keys as the taps: each tap takes its entry in place.
     const int listCount = std::clamp (list.count, 0, ReflectionList::maxTaps);
+    bool sameKeys = listCount == count;
+    for (int k = 0; k < count && sameKeys; ++k)
+        sameKeys = taps[std::size_t (k)].key == list.taps[std::size_t (k)].key;
+    if (sameKeys)
+    {
+        for (int k = 0; k < count; ++k)
+        {
+            const ReflectionTap& e = list.taps[std::size_t (k)];
+            Tap& t = taps[std::size_t (k)];
+            t.toDelay = std::clamp (e.delay, 1, maxTapDelay);
+            t.toGain = e.gain;
+            t.unit = std::uint8_t (std::min<int> (e.unit, ReflectionList::unitCount - 1));
+            t.channel = std::uint8_t (std::min<int> (t.channel, 1));
+            if (! roomOrArrayChanged)
+                t.correlation = correlationAt (std::abs (t.toDelay - t.fromDelay));
+        }
+    }
     int i = 0, j = 0, built = 0;
-    while ((i < count || j < listCount) && built < ReflectionList::maxTaps)
+    while (! sameKeys && (i < count || j < listCount) && built < ReflectionList::maxTaps)
     {
         Tap t;
         const bool takeTap = j >= listCount || (i < count && taps[std::size_t (i)].key < list.taps[std::size_t (j)].key);
@@ -199,14 +228,17 @@ void EarlyReflections::updateFilters (const ReflectionList& list, int rampLength
         rebuild[std::size_t (built++)] = t;
     }
 
-    std::copy (rebuild.begin(), rebuild.begin() + built, taps.begin());
-    count = built;
+    if (! sameKeys)
+    {
+        std::copy (rebuild.begin(), rebuild.begin() + built, taps.begin());
+        count = built;
+    }
 
     if (! roomOrArrayChanged)
     {
         // A reflection that moved by a sample or two under a new key glides as one tap.
         bool paired = false;
-        for (int m = 0; m < count; ++m)
+        for (int m = 0; m < count && ! sameKeys; ++m)
         {
             Tap& in = taps[std::size_t (m)];
             if (! (in.fromGain == 0.0f && in.toGain != 0.0f))
@@ -237,16 +269,14 @@ void EarlyReflections::updateFilters (const ReflectionList& list, int rampLength
         }
     }
 
-    for (int k = 0; k < count; ++k)
+    for (int k = 0; k < count && ! (sameKeys && ! roomOrArrayChanged); ++k) // the in-place update set them
     {
         Tap& t = taps[std::size_t (k)];
         const int d = std::abs (t.toDelay - t.fromDelay);
         if (roomOrArrayChanged)
             t.correlation = (d == 0 && t.fromGain != 0.0f && t.toGain != 0.0f) ? 1.0f : 0.0f;
-        else if (d >= coherenceTableSize)
-            t.correlation = 0.0f;
         else
-            t.correlation = coherence != nullptr ? coherence[d] : (d == 0 ? 1.0f : 0.0f);
+            t.correlation = correlationAt (d);
     }
 
     crossfadeLength = L;
@@ -263,34 +293,62 @@ void EarlyReflections::crossfadeSegment() noexcept
     const double e = 0.5 - 0.5 * std::cos (std::numbers::pi * a / crossfadeLength);
     const double f = 0.5 - 0.5 * std::cos (std::numbers::pi * (a + segmentLength) / crossfadeLength);
 
+    // What the weights at a phase p need of p alone.
+    struct Phase
+    {
+        double p, q, qq, pp;
+        bool hasSine = false, hasCosine = false;
+        double sine = 0.0, cosine = 0.0;
+
+        explicit Phase (double at) noexcept : p (at), q (1.0 - at), qq ((1.0 - at) * (1.0 - at)), pp (at * at) {}
+
+        double sinePart() noexcept
+        {
+            if (! hasSine)
+                sine = std::sin (p * std::numbers::pi / 2.0);
+            hasSine = true;
+            return sine;
+        }
+
+        double cosinePart() noexcept
+        {
+            if (! hasCosine)
+                cosine = std::cos (p * std::numbers::pi / 2.0);
+            hasCosine = true;
+            return cosine;
+        }
+    };
+    Phase start (e), end (f);
+
     for (int k = 0; k < count; ++k)
     {
         Tap& t = taps[std::size_t (k)];
         const double A = t.fromGain, B = t.toGain, r = t.correlation;
 
-        const auto weights = [&] (double p, double& wFrom, double& wTo)
+        const auto weights = [&] (Phase& at, double& wFrom, double& wTo)
         {
+            const double p = at.p, q = at.q;
             if (A == 0.0)
             {
                 wFrom = 0.0;
-                wTo = B * std::sin (p * std::numbers::pi / 2.0);
+                wTo = B * at.sinePart();
             }
             else if (B == 0.0)
             {
-                wFrom = A * std::cos (p * std::numbers::pi / 2.0);
+                wFrom = A * at.cosinePart();
                 wTo = 0.0;
             }
             else if (t.fromDelay == t.toDelay)
             {
-                wFrom = (1.0 - p) * A;
+                wFrom = q * A;
                 wTo = p * B;
             }
             else
             {
                 // Keep the expected power on the blend (1-p) A^2 + p B^2 for signals of correlation r.
-                const double P = (1.0 - p) * (1.0 - p) * A * A + p * p * B * B + 2.0 * r * (1.0 - p) * p * A * B;
-                const double s = P > 1e-30 ? std::sqrt (((1.0 - p) * A * A + p * B * B) / P) : 0.0;
-                wFrom = (1.0 - p) * A * s;
+                const double P = at.qq * A * A + at.pp * B * B + 2.0 * r * q * p * A * B;
+                const double s = P > 1e-30 ? std::sqrt ((q * A * A + p * B * B) / P) : 0.0;
+                wFrom = q * A * s;
                 wTo = p * B * s;
             }
         };
@@ -302,8 +360,8 @@ void EarlyReflections::crossfadeSegment() noexcept
             toStart = segmentEnds[std::size_t (k)][1];
         }
         else
-            weights (e, fromStart, toStart);
-        weights (f, fromEnd, toEnd);
+            weights (start, fromStart, toStart);
+        weights (end, fromEnd, toEnd);
         segmentEnds[std::size_t (k)] = { fromEnd, toEnd };
         t.weightFrom = float (fromStart);
         t.weightTo = float (toStart);

@@ -92,6 +92,14 @@ private:
         return position < 0 ? position + lineLength : position >= lineLength ? position - lineLength : position;
     }
     void renderSettled (int w0, int offset, int samples) noexcept;
+
+    /** The correlation of a tap's two reads d samples apart. */
+    float correlationAt (int d) const noexcept
+    {
+        if (d >= coherenceTableSize)
+            return 0.0f;
+        return coherence != nullptr ? coherence[d] : (d == 0 ? 1.0f : 0.0f);
+    }
     struct UnitGroup; // four units as SIMD lanes, while they filter
     struct LaneRamps;
     void filterUnits (float* wetL, float* wetR, int n) noexcept;

@@ -31,8 +31,14 @@ inline std::int64_t nearestInteger (double v) noexcept
 {
     if (! (v == v))
         return 0;
-    const double r = std::round (clampValue (v, -9.0e18, 9.0e18));
-    return std::int64_t (r);
+    const double c = clampValue (v, -9.0e18, 9.0e18);
+    // As std::round, without the call: from 2^52 up every double is whole; below it the
+    // truncation and the remainder are exact.
+    if (! (std::abs (c) < 4503599627370496.0))
+        return std::int64_t (c);
+    const std::int64_t t = std::int64_t (c);
+    const double rest = c - double (t);
+    return rest >= 0.5 ? t + 1 : rest <= -0.5 ? t - 1 : t;
 }
 
 constexpr int engineRoomIndex (int room) noexcept { return room >= 0 && room <= 5 ? room : 0; }

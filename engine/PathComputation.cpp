@@ -82,6 +82,7 @@ double amplitudeToDb (double g) noexcept
 #include "engine/ListenerArray.h"
 #include "engine/RoomEngine.h"
 #include "engine/SharedResultCache.h"
+#include "engine/Simd.h"
 
 #include <cstdint>
 #include <cstring>
@@ -171,69 +172,125 @@ SourceAim RoomEngine::aimDirections (const Point3& source, const Point3& listene
     return out;
 }
 
+void RoomEngine::findPaths (const std::array<Point3, 2>& channelSources, const Point3& listener, int channels) noexcept
+{
+    // The walls and the listener's side of the search stay while only the source moves.
+    if (! imageSearch.holds (model, listener))
+        imageSearch.prepare (model, listener);
+    if (channels == 2)
+        imageSearch.searchPair (channelSources[0], channelSources[1], model.reflectionOrder, channelPaths[0], channelPaths[1]);
+    else
+        imageSearch.search (channelSources[0], model.reflectionOrder, channelPaths[0]);
+}
+
 void RoomEngine::collectReflections (const Point3& channelSource, const Point3& listener, int channel, const SourceAim& aim,
                                      double gainReference, ReflectionList* taps, std::array<UnitEnergy, 6>* energies,
                                      double& minDelay, bool collectReadout, int delayOffset) noexcept
 {
-    ImageSourceSearch::run (model, channelSource, listener, model.reflectionOrder, imageSources);
+    const ImageSourceList& imageSources = channelPaths[std::size_t (channel)];
     const double directDistance = (channelSource - listener).length();
     if (collectReadout)
         engineReadout.firstOrderCount = 0;
 
-    const ArraySpec& array = arraySpecFor (currentArray);
-    struct MicTerms { double offset, cosAngle, sinAngle, pattern, norm; };
-    std::array<MicTerms, 2> mics {};
-    for (std::size_t j = 0; j < 2; ++j)
+    if (micTermsArray != currentArray)
     {
-        const MicSpec& mic = array.mics[j];
-        const double theta = mic.angle * std::numbers::pi / 180.0;
-        const double p = mic.pattern;
-        mics[j] = { mic.offset, std::cos (theta), std::sin (theta), p, 1.0 / std::sqrt (2.0 * ((1.0 - p) * (1.0 - p) / 3.0 + p * p)) };
+        const ArraySpec& array = arraySpecFor (currentArray);
+        for (std::size_t j = 0; j < 2; ++j)
+        {
+            const MicSpec& mic = array.mics[j];
+            const double theta = mic.angle * std::numbers::pi / 180.0;
+            const double p = mic.pattern;
+            micTerms[j] = { mic.offset, std::cos (theta), std::sin (theta), p, 1.0 / std::sqrt (2.0 * ((1.0 - p) * (1.0 - p) / 3.0 + p * p)) };
+        }
+        micTermsArray = currentArray;
     }
 
-    for (int i = 0; i < imageSources.count; ++i)
+    // The two microphones of a path side by side, as the lanes of Double2: each lane does the
+    // scalar arithmetic of its microphone, so both come out as if taken one after the other.
+    // Each unit sums its paths in the search's order. The taps are placed in key order: the
+    // channel's microphone, then the path code, whose digits grow with the order and run in the
+    // search's order within one order.
+    const int sourceCount = imageSources.count;
+    std::array<int, 3> orderStart {}, orderSeen {};
+    for (int i = 0; i < sourceCount; ++i)
+        for (int o = imageSources.sources[std::size_t (i)].order; o < 3; ++o)
+            ++orderStart[std::size_t (o)];
+    const bool tapsFit = taps != nullptr && taps->count + 2 * sourceCount <= ReflectionList::maxTaps; // always, 4 x 160 = 640
+    const int tapBase = taps != nullptr ? taps->count : 0;
+
+    const MicTerms& mic0 = micTerms[0];
+    const MicTerms& mic1 = micTerms[1];
+    const Double2 micX ([&] (auto j) { return listener.x + (j == 0 ? mic0.offset : mic1.offset); });
+    const Double2 cosAngle ([&] (auto j) { return j == 0 ? mic0.cosAngle : mic1.cosAngle; });
+    const Double2 sinAngle ([&] (auto j) { return j == 0 ? mic0.sinAngle : mic1.sinAngle; });
+    const Double2 pattern ([&] (auto j) { return j == 0 ? mic0.pattern : mic1.pattern; });
+    const Double2 norm ([&] (auto j) { return j == 0 ? mic0.norm : mic1.norm; });
+    const Double2 q = 1.0 - pattern;
+
+    // The energies of units (o, 3 + o) in the lanes, from where the previous channel left them.
+    struct UnitPair { Double2 total, distanceWeighted, channel; std::array<Double2, 7> band; };
+    std::array<UnitPair, 3> sums;
+    if (energies != nullptr)
+        for (std::size_t o = 0; o < 3; ++o)
+        {
+            const UnitEnergy& u0 = (*energies)[o];
+            const UnitEnergy& u1 = (*energies)[3 + o];
+            UnitPair& s = sums[o];
+            s.total = Double2 ([&] (auto j) { return j == 0 ? u0.total : u1.total; });
+            s.distanceWeighted = Double2 ([&] (auto j) { return j == 0 ? u0.distanceWeighted : u1.distanceWeighted; });
+            s.channel = Double2 ([&] (auto j) { return j == 0 ? u0.channel[std::size_t (channel)] : u1.channel[std::size_t (channel)]; });
+            for (std::size_t b = 0; b < 7; ++b)
+                s.band[b] = Double2 ([&] (auto j) { return j == 0 ? u0.band[b] : u1.band[b]; });
+        }
+
+    const double inwardWeight = 1.0 - aim.outwardWeight; // as SourceAim::gainTowards weighs the two
+    for (int i = 0; i < sourceCount; ++i)
     {
         const ImageSource& src = imageSources.sources[std::size_t (i)];
-        const double D = aim.gainTowards (unitVector (src.firstPoint - channelSource));
+        const Point3 v = unitVector (src.firstPoint - channelSource);
+        const double D = cardioidGain (v.dot (aim.inward)) * inwardWeight + cardioidGain (v.dot (aim.outward)) * aim.outwardWeight;
         const auto& a = src.bandAmplitude;
         const double a1k = a[3], a500 = a[2];
         const double mean = std::max ((D * a1k * a1k + a500 * a500) / 2.0, 1e-12);
         const double m = std::sqrt (mean);
+        const auto o = std::size_t (src.order - 1);
 
-        for (int j = 0; j < 2; ++j)
+        const Double2 dx = src.image.x - micX;
+        const double dy = src.image.y - listener.y, dz = src.image.z - listener.z;
+        Double2 r = std::experimental::sqrt (dx * dx + dy * dy + dz * dz);
+        std::experimental::where (r < 1e-9, r) = 1e-9;
+        const Double2 response = q * (cosAngle * dy / r + sinAngle * dx / r) + pattern;
+        const Double2 gain = norm * response * (gainReference / r) * m;
+        const Double2 delayExact = (r - directDistance) / speedOfSound * sampleRate;
+        const int delay0 = int (std::max<std::int64_t> (1, nearestInteger (delayExact[0]))) + delayOffset;
+        const int delay1 = int (std::max<std::int64_t> (1, nearestInteger (delayExact[1]))) + delayOffset;
+        minDelay = std::min (minDelay, double (delay0));
+        minDelay = std::min (minDelay, double (delay1));
+
+        if (energies != nullptr)
         {
-            const MicTerms& mic = mics[std::size_t (j)];
-            const Point3 micPosition { listener.x + mic.offset, listener.y, listener.z };
-            const Point3 delta = src.image - micPosition;
-            const double r = std::max (delta.length(), 1e-9);
-            const double p = mic.pattern;
-            const double response = (1.0 - p) * (mic.cosAngle * delta.y / r + mic.sinAngle * delta.x / r) + p;
-            const double gain = mic.norm * response * (gainReference / r) * m;
+            UnitPair& s = sums[o];
+            const Double2 e = gain * gain;
+            s.total += e;
+            s.distanceWeighted += r * e;
+            s.channel += e;
+            s.band[0] += double (a[0]) * a[0] * e / mean;
+            s.band[1] += double (a[1]) * a[1] * e / mean;
+            s.band[2] += double (a[2]) * a[2] * e / mean;
+            s.band[3] += double (a[3]) * a[3] * e * D / mean;
+            s.band[4] += double (a[4]) * a[4] * e * D * D / mean;
+            s.band[5] += double (a[5]) * a[5] * e * D * D / mean;
+            s.band[6] += double (a[6]) * a[6] * e * D * D / mean;
+        }
 
-            const int delay = int (std::max<std::int64_t> (1, nearestInteger ((r - directDistance) / speedOfSound * sampleRate))) + delayOffset;
-            minDelay = std::min (minDelay, double (delay));
-            const int unit = 3 * j + src.order - 1;
-
-            if (energies != nullptr)
-            {
-                UnitEnergy& u = (*energies)[std::size_t (unit)];
-                const double e = gain * gain;
-                u.total += e;
-                u.distanceWeighted += r * e;
-                u.channel[std::size_t (channel)] += e;
-                u.band[0] += double (a[0]) * a[0] * e / mean;
-                u.band[1] += double (a[1]) * a[1] * e / mean;
-                u.band[2] += double (a[2]) * a[2] * e / mean;
-                u.band[3] += double (a[3]) * a[3] * e * D / mean;
-                for (std::size_t b = 4; b < 7; ++b)
-                    u.band[b] += double (a[b]) * a[b] * e * D * D / mean;
-            }
-
-            if (taps != nullptr && taps->count < ReflectionList::maxTaps)
-            {
-                const auto key = (std::uint32_t (channel * 2 + j) << 14) | std::uint32_t (src.pathCode);
-                taps->taps[std::size_t (taps->count++)] = { key, delay, float (gain), std::uint8_t (unit), std::uint8_t (channel) };
-            }
+        if (tapsFit)
+        {
+            const int at = tapBase + orderStart[o] + orderSeen[o]++;
+            const auto unit = std::uint8_t (o);
+            taps->taps[std::size_t (at)] = { (std::uint32_t (channel * 2) << 14) | std::uint32_t (src.pathCode), delay0,
+                                             float (gain[0]), unit, std::uint8_t (channel) };
+            taps->taps[std::size_t (at + sourceCount)] = { (std::uint32_t (channel * 2 + 1) << 14) | std::uint32_t (src.pathCode),
+                                                           delay1, float (gain[1]), std::uint8_t (3 + unit), std::uint8_t (channel) };
         }
 
         if (collectReadout && src.order == 1 && engineReadout.firstOrderCount < 7)
@@ -243,6 +300,23 @@ void RoomEngine::collectReflections (const Point3& channelSource, const Point3& 
             engineReadout.firstOrderLevelsDb[k] = amplitudeToDb (gainReference / std::max ((src.image - listener).length(), 1e-9) * m);
         }
     }
+    if (tapsFit)
+        taps->count += 2 * sourceCount;
+
+    if (energies != nullptr)
+        for (std::size_t o = 0; o < 3; ++o)
+        {
+            const UnitPair& s = sums[o];
+            for (std::size_t j = 0; j < 2; ++j)
+            {
+                UnitEnergy& u = (*energies)[3 * j + o];
+                u.total = s.total[j];
+                u.distanceWeighted = s.distanceWeighted[j];
+                u.channel[std::size_t (channel)] = s.channel[j];
+                for (std::size_t b = 0; b < 7; ++b)
+                    u.band[b] = s.band[b][j];
+            }
+        }
 }
 
 std::array<UnitShaping, 6> RoomEngine::unitShaping (const std::array<UnitEnergy, 6>& energies, double airDbPerMetre) const noexcept
@@ -262,25 +336,42 @@ std::array<UnitShaping, 6> RoomEngine::unitShaping (const std::array<UnitEnergy,
     return out;
 }
 
-std::array<BandEnergies, 2> RoomEngine::unitBandEnergies (const std::array<UnitEnergy, 6>& energies,
-                                                          const std::array<UnitShaping, 6>& shaping) const noexcept
+std::array<UnitFilters, 6> RoomEngine::unitFilters (const std::array<UnitShaping, 6>& shaping) const noexcept
 {
+    std::array<UnitFilters, 6> out {};
+    for (std::size_t u = 0; u < 6; ++u)
+    {
+        designShelf (out[u].lowShelf, points.unitLowShelf, shaping[u].lowShelfDb, true);
+        designShelf (out[u].highShelf, points.unitHighShelf, shaping[u].highShelfDb, false);
+        designAirLowpass (out[u].absorption, points.air, shaping[u].lossDb);
+    }
+    return out;
+}
+
+std::array<BandEnergies, 2> RoomEngine::unitBandEnergies (const std::array<UnitEnergy, 6>& energies,
+                                                          const std::array<UnitFilters, 6>& filters) const noexcept
+{
+    // The broadband slot is the 1 kHz band again.
+    const FrequencyPoint& at1k = points.bands[kBroadbandSlot];
+    const FrequencyPoint& band4 = points.bands[4];
+    const bool broadbandIsBand4 = at1k.c1 == band4.c1 && at1k.s1 == band4.s1 && at1k.c2 == band4.c2 && at1k.s2 == band4.s2;
+
     std::array<BandEnergies, 2> out {};
     for (std::size_t u = 0; u < 6; ++u)
     {
         // A unit that no path reaches adds exact zeros (its filters are finite): skip it.
         if (energies[u].channel[0] == 0.0 && energies[u].channel[1] == 0.0)
             continue;
-        BiquadCoeffs low, high;
-        OnePoleCoeffs absorption;
-        designShelf (low, points.unitLowShelf, shaping[u].lowShelfDb, true);
-        designShelf (high, points.unitHighShelf, shaping[u].highShelfDb, false);
-        designAirLowpass (absorption, points.air, shaping[u].lossDb);
-
+        const UnitFilters& unit = filters[u];
+        double h4 = 0.0;
         for (std::size_t f = 0; f < 9; ++f)
         {
             const FrequencyPoint& at = points.bands[f];
-            const double h = biquadMagnitude (low, at) * biquadMagnitude (high, at) * onePoleMagnitude (absorption, at);
+            const double h = f == kBroadbandSlot && broadbandIsBand4
+                                 ? h4
+                                 : biquadMagnitude (unit.lowShelf, at) * biquadMagnitude (unit.highShelf, at) * onePoleMagnitude (unit.absorption, at);
+            if (f == 4)
+                h4 = h;
             for (std::size_t c = 0; c < 2; ++c)
                 out[c][f] += energies[u].channel[c] * h * h;
         }
@@ -407,11 +498,12 @@ void RoomEngine::recompute (bool roomChanged, bool arrayChanged) noexcept
             const SourceAim aimRef = aimDirections (front.source, front.listener, 0.0, aim);
             std::array<UnitEnergy, 6> energies {};
             double unusedMinDelay = 1e9;
+            findPaths (front.channelPositions, front.listener, channels);
             for (int c = 0; c < channels; ++c)
                 collectReflections (front.channelPositions[std::size_t (c)], front.listener, c, aimRef, front.frontDistance,
                                     nullptr, &energies, unusedMinDelay, false, 0);
 
-            ref.reflectionReference = unitBandEnergies (energies, unitShaping (energies, airDbPerMetre));
+            ref.reflectionReference = unitBandEnergies (energies, unitFilters (unitShaping (energies, airDbPerMetre)));
             ref.directReference = {};
             ref.tailReference = {};
             for (std::size_t c = 0; c < std::size_t (channels); ++c)
@@ -439,9 +531,18 @@ void RoomEngine::recompute (bool roomChanged, bool arrayChanged) noexcept
     const double outputGain = std::pow (10.0, double (smoothers[smoothOutput].value) / 20.0);
 
     // 7. Tail band weights.
-    std::array<double, 8> tailBandWeights {};
-    for (std::size_t f = 0; f < 8; ++f)
-        tailBandWeights[f] = points.tailShelfPower[f] * (model.decayAt (kAnalysisBands[f]) / tMid) / points.tailShelfPowerAt1k;
+    // They depend on the room as loaded and on the rate alone.
+    if (! (tailWeightsValid && tailWeightsRoom == model.roomIndex && tailWeightsSize == model.size
+           && tailWeightsBright == model.brightness))
+    {
+        for (std::size_t f = 0; f < 8; ++f)
+            tailWeights[f] = points.tailShelfPower[f] * (model.decayAt (kAnalysisBands[f]) / tMid) / points.tailShelfPowerAt1k;
+        tailWeightsValid = true;
+        tailWeightsRoom = model.roomIndex;
+        tailWeightsSize = model.size;
+        tailWeightsBright = model.brightness;
+    }
+    const std::array<double, 8>& tailBandWeights = tailWeights;
 
     // 8. Level lock.
     const bool lockActive = params.levelLock != 0 || lockAmount > 0.0;
@@ -454,23 +555,31 @@ void RoomEngine::recompute (bool roomChanged, bool arrayChanged) noexcept
     double minDelay = 1e9;
     const int delayOffset = extraPreDelaySamples (z);
     std::array<UnitEnergy, 6> energies {};
+    findPaths (placement.channelPositions, placement.listener, channels);
     for (int c = 0; c < channels; ++c)
         collectReflections (placement.channelPositions[std::size_t (c)], placement.listener, c, sourceAim, frontDistance,
                             &reflectionList, &energies, minDelay, c == 0, delayOffset);
     reflectionList.units = unitShaping (energies, airDbPerMetre);
-    const std::array<BandEnergies, 2> reflections = unitBandEnergies (energies, reflectionList.units);
-    std::sort (reflectionList.taps.begin(), reflectionList.taps.begin() + reflectionList.count,
-               [] (const ReflectionTap& a, const ReflectionTap& b) { return a.key < b.key; });
+    reflectionList.filters = unitFilters (reflectionList.units);
+    reflectionList.corners = { points.unitLowShelf, points.unitHighShelf, points.air };
+    reflectionList.designed = true;
+    const std::array<BandEnergies, 2> reflections = unitBandEnergies (energies, reflectionList.filters);
+    // The taps come in key order (see collectReflections); the sort is only a guard.
+    const auto byKey = [] (const ReflectionTap& a, const ReflectionTap& b) { return a.key < b.key; };
+    if (! std::is_sorted (reflectionList.taps.begin(), reflectionList.taps.begin() + reflectionList.count, byKey))
+        std::sort (reflectionList.taps.begin(), reflectionList.taps.begin() + reflectionList.count, byKey);
 
     // 10. Current tail and direct energies.
     const double R = reverberantEnergy (placement.distance, tMid);
     std::array<double, 2> tail {}, tailAmp {};
     std::array<BandEnergies, 2> direct {};
+    const double tailEnergy = tailEnergyAt1k();
+    const std::array<double, 9> directFilters = designPathFilters (gDirect, airDbPerMetre, excess, nearFieldRatio, aimGain);
     for (std::size_t c = 0; c < std::size_t (channels); ++c)
     {
         tail[c] = std::max (R - reflections[c][kBroadbandSlot], 0.25 * R);
-        tailAmp[c] = std::sqrt (tail[c] / std::max (tailEnergyAt1k(), 1e-12));
-        direct[c] = designPathFilters (gDirect, airDbPerMetre, excess, nearFieldRatio, aimGain);
+        tailAmp[c] = std::sqrt (tail[c] / std::max (tailEnergy, 1e-12));
+        direct[c] = directFilters;
     }
 
     // 11. Level-lock correction.
@@ -570,7 +679,7 @@ void RoomEngine::recompute (bool roomChanged, bool arrayChanged) noexcept
     out.criticalDistance = 0.057 * std::sqrt (model.volume / std::max (tMid, 0.05));
     out.tailSend0 = sendLeft;
     out.tailSend1 = sendRight;
-    out.imageCount = imageSources.count;
+    out.imageCount = channelPaths[std::size_t (channels - 1)].count;
     out.tapCount = reflectionList.count;
     out.sourcePosition = placement.source;
     out.listenerPosition = placement.listener;

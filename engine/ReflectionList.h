@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/FilterDesign.h"
+
 #include <array>
 #include <cstdint>
 
@@ -24,6 +26,25 @@ struct UnitShaping
     float lossDb = 0.0f;      ///< absorption at 8 kHz (or 0.49 fs when lower)
 };
 
+/** The sections a unit's shaping designs to, and the corners they were designed at. */
+struct UnitFilters
+{
+    BiquadCoeffs lowShelf, highShelf;
+    OnePoleCoeffs absorption;
+};
+
+struct UnitCorners
+{
+    FrequencyPoint lowShelf {}, highShelf {}, absorption {};
+
+    bool operator== (const UnitCorners& o) const noexcept
+    {
+        const auto same = [] (const FrequencyPoint& a, const FrequencyPoint& b)
+        { return a.c1 == b.c1 && a.s1 == b.s1 && a.c2 == b.c2 && a.s2 == b.s2; };
+        return same (lowShelf, o.lowShelf) && same (highShelf, o.highShelf) && same (absorption, o.absorption);
+    }
+};
+
 /** Up to 640 reflection taps sorted ascending by key, and the shaping of the six units.
     Filled by the path computation and read by the early reflections, on one thread. */
 struct ReflectionList
@@ -34,6 +55,12 @@ struct ReflectionList
     int count = 0;
     std::array<ReflectionTap, maxTaps> taps {};
     std::array<UnitShaping, unitCount> units {};
+
+    /** When designed is set, filters holds the units' shapings designed at corners, so that a
+        renderer with the same corners need not design them again. */
+    bool designed = false;
+    UnitCorners corners {};
+    std::array<UnitFilters, unitCount> filters {};
 };
 
 } // namespace sennwick::engine

@@ -36,6 +36,7 @@ RoomEngine::RoomEngine()
 
 void RoomEngine::setControlPoints() noexcept
 {
+    tailWeightsValid = false;
     for (std::size_t f = 0; f < 9; ++f)
         points.bands[f] = frequencyPoint (f < 8 ? kAnalysisBands[f] : 1000.0, sampleRate);
     points.at100 = frequencyPoint (100.0, sampleRate);

@@ -100,12 +100,14 @@ private:
     void recompute (bool roomChanged, bool arrayChanged) noexcept;
     SourcePlacement placeSource (double x, double z, double width, double seat) const noexcept;
     SourceAim aimDirections (const Point3& source, const Point3& listener, double x, double aim) const noexcept;
+    void findPaths (const std::array<Point3, 2>& channelSources, const Point3& listener, int channels) noexcept;
     void collectReflections (const Point3& channelSource, const Point3& listener, int channel, const SourceAim& aim,
                              double gainReference, ReflectionList* taps, std::array<UnitEnergy, 6>* energies,
                              double& minDelay, bool collectReadout, int delayOffset) noexcept;
     std::array<UnitShaping, 6> unitShaping (const std::array<UnitEnergy, 6>& energies, double airDbPerMetre) const noexcept;
+    std::array<UnitFilters, 6> unitFilters (const std::array<UnitShaping, 6>& shaping) const noexcept;
     std::array<BandEnergies, 2> unitBandEnergies (const std::array<UnitEnergy, 6>& energies,
-                                                  const std::array<UnitShaping, 6>& shaping) const noexcept;
+                                                  const std::array<UnitFilters, 6>& filters) const noexcept;
     std::array<double, 9> designPathFilters (double amplitude, double airDbPerMetre, double excessDistance,
                                              double nearFieldRatio, double aimGain) const noexcept;
     int extraPreDelaySamples (double z) const noexcept;
@@ -169,7 +171,19 @@ private:
 
     EarlyReflections early;
     ReflectionList reflectionList {};
-    ImageSourceList imageSources {};
+    std::array<ImageSourceList, 2> channelPaths {}; // the paths of each input channel's source
+    ImageSourceSearch imageSearch {};
+
+    // collectReflections' terms of the array's microphones (for micTermsArray).
+    struct MicTerms { double offset, cosAngle, sinAngle, pattern, norm; };
+    std::array<MicTerms, 2> micTerms {};
+    int micTermsArray = -1000; // none yet
+
+    // The tail's band weights of the loaded room (tailWeightsRoom, size, brightness) at this rate.
+    bool tailWeightsValid = false;
+    std::int32_t tailWeightsRoom = 0;
+    double tailWeightsSize = 0.0, tailWeightsBright = 0.0;
+    std::array<double, 8> tailWeights {};
 
     std::array<LateTail, 2> tails;
     std::array<TailShelf, 2> tailShelves {};

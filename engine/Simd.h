@@ -11,6 +11,10 @@ namespace sennwick::engine
 using Float4 = std::experimental::simd<float, std::experimental::simd_abi::deduce_t<float, 4>>;
 static_assert (Float4::size() == 4);
 
+/** Two doubles worked on at once, on the same terms. */
+using Double2 = std::experimental::simd<double, std::experimental::simd_abi::deduce_t<double, 2>>;
+static_assert (Double2::size() == 2);
+
 inline Float4 load4 (const float* p) noexcept { return Float4 (p, std::experimental::element_aligned); }
 inline void store4 (const Float4& v, float* p) noexcept { v.copy_to (p, std::experimental::element_aligned); }
 

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <set>
+#include <utility>
 
 using namespace sennwick::engine;
 
@@ -114,4 +115,58 @@ TEST (ListenerArray, OutOfRangeIsOrtf)
     EXPECT_STREQ (arraySpecFor (-1).name, "ORTF");
     EXPECT_STREQ (arraySpecFor (1).name, "Spaced Pair");
     EXPECT_EQ (arraySpecFor (2).crossover, 300.0f);
+}
+
+TEST (ImageSourceSearch, KeptReceiverAndPairedSourcesFindWhatSingleSearchesFind)
+{
+    const auto same = [] (const ImageSourceList& a, const ImageSourceList& b)
+    {
+        if (a.count != b.count)
+            return false;
+        for (int i = 0; i < a.count; ++i)
+        {
+            const ImageSource& x = a.sources[std::size_t (i)];
+            const ImageSource& y = b.sources[std::size_t (i)];
+            if (! (x.image == y.image && x.firstPoint == y.firstPoint && x.pathCode == y.pathCode && x.order == y.order
+                   && x.bandAmplitude == y.bandAmplitude))
+                return false;
+        }
+        return true;
+    };
+
+    for (int room = 0; room < 6; ++room)
+    {
+        SCOPED_TRACE (room);
+        RoomModel m;
+        m.load (unsigned (room), 1.2, 0.5);
+        const auto& lay = m.layout;
+        const Point3 r { lay.centreX, lay.seatFrontY, lay.earHeight };
+        // Sources on the stage, one pair the same, and one source in front of the room.
+        const Point3 near { lay.centreX - 0.7 * lay.halfWidth, lay.nearY, lay.sourceHeight };
+        const Point3 far { lay.centreX + 0.9 * lay.halfWidth, lay.farY, lay.sourceHeight };
+        const Point3 outside { lay.centreX, -5.0, lay.sourceHeight };
+        const std::pair<Point3, Point3> pairs[] = { { near, far }, { far, near }, { near, near }, { outside, far } };
+
+        ImageSourceSearch kept;
+        kept.prepare (m, r);
+        EXPECT_TRUE (kept.holds (m, r));
+        EXPECT_FALSE (kept.holds (m, near));
+
+        for (int order = 1; order <= 3; ++order)
+            for (const auto& [s0, s1] : pairs)
+            {
+                ImageSourceList single0, single1, kept0, paired0, paired1;
+                ImageSourceSearch::run (m, s0, r, order, single0);
+                ImageSourceSearch::run (m, s1, r, order, single1);
+                kept.search (s0, order, kept0);
+                kept.searchPair (s0, s1, order, paired0, paired1);
+                EXPECT_TRUE (same (single0, kept0)) << order;
+                EXPECT_TRUE (same (single0, paired0)) << order;
+                EXPECT_TRUE (same (single1, paired1)) << order;
+                if (s0 != outside)
+                {
+                    EXPECT_GT (single0.count, 0) << order;
+                }
+            }
+    }
 }
