@@ -167,7 +167,8 @@ TEST (Vst3Editor, FourHostedTracksAndTheEditorInARealWindow)
                 list.push_back (plainOf (*instance, id));
             return list;
         };
-        const juce::Rectangle<int> railTitle (layout.rail.getX() + 60, layout.rail.getY() + 10, 200, 50);
+        // The rail's track name and role, right of the jewel, which glows with the track's level.
+        const juce::Rectangle<int> railTitle (layout.rail.getX() + 90, layout.rail.getY() + 35, 180, 50);
         std::vector<int> reached;
         for (int turn = 0; turn < 4; ++turn)
         {
@@ -233,8 +234,9 @@ TEST (Vst3Editor, FourHostedTracksAndTheEditorInARealWindow)
         }
         ASSERT_FALSE (reached.empty());
         EXPECT_EQ (reached.front(), 0) << "the rail opens on the own track";
+        const auto order = ::testing::PrintToString (reached);
         std::sort (reached.begin(), reached.end());
-        EXPECT_EQ (reached, (std::vector<int> { 0, 1, 2, 3 }));
+        EXPECT_EQ (reached, (std::vector<int> { 0, 1, 2, 3 })) << "in the order " << order;
 
         // The pair on one spot with one tone is listed: the drawer opens on its chip and the
         // first row's APPLY moves one of the two.

@@ -12,19 +12,33 @@ struct HostedWindow::Connection
     ::Window window = 0;
     ::Time time = 1;
     bool buttonDown = false;
+    XErrorHandler previousHandler = nullptr;
 };
+
+namespace
+{
+// Other test programs share the display, and the plug-in's windows come and go while the tree
+// is walked: a window gone between two requests is an error to pass over, not a reason for
+// Xlib's default handler to end the program.
+int ignoreXError (::Display*, ::XErrorEvent*) { return 0; }
+} // namespace
 
 HostedWindow::HostedWindow() : x (std::make_unique<Connection>())
 {
     x->symbols = juce::X11Symbols::getInstance();
     if (x->symbols != nullptr && x->symbols->loadAllSymbols())
+    {
         x->display = x->symbols->xOpenDisplay (nullptr);
+        x->previousHandler = x->symbols->xSetErrorHandler (ignoreXError);
+    }
 }
 
 HostedWindow::~HostedWindow()
 {
     if (x->display != nullptr)
         x->symbols->xCloseDisplay (x->display);
+    if (x->symbols != nullptr)
+        x->symbols->xSetErrorHandler (x->previousHandler);
 }
 
 bool HostedWindow::find (void* topLevelHandle, int width, int height)
