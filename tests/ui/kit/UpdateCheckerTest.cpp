@@ -2,6 +2,8 @@
 #include "ui/kit/UpdateChecker.h"
 #include "ui/kit/UpdateVersion.h"
 
+#include "support/Deadline.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -196,7 +198,7 @@ protected:
     static bool checkNow (Checker& checker)
     {
         const bool started = checker.maybeCheck();
-        EXPECT_TRUE (waitIdle (checker));
+        EXPECT_TRUE (waitIdle (checker)) << "the request did not end within 30 s";
         return started;
     }
 
@@ -395,7 +397,7 @@ TEST_F (UpdateCheckerTest, WatchdogCancelsAHangingServer)
     auto checker = makeChecker (300, 60'000);
     const auto start = monotonic.load();
     ASSERT_TRUE (checker->maybeCheck());
-    ASSERT_TRUE (waitIdle (*checker));
+    ASSERT_TRUE (waitIdle (*checker)) << "the watchdog did not end the request within 30 s";
     EXPECT_TRUE (checker->getState().latest.isEmpty());
     EXPECT_FALSE (dueAt (*checker, start + 59'999));
 }
@@ -441,11 +443,11 @@ TEST_F (UpdateCheckerTest, DestroyingMidRequestCancelsAndJoins)
     server.setReply ({ 200, "", "", true });
     auto checker = makeChecker (600'000, 600'000);
     ASSERT_TRUE (checker->maybeCheck());
-    while (server.requestCount() == 0)
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    ASSERT_TRUE (sennwick::test::waitUntil ([&] { return server.requestCount() > 0; })) << "the request never reached the server";
     EXPECT_TRUE (checker->isRunning());
-    checker.reset();
-    SUCCEED();
+    // The server never answers and no timeout of the checker's own comes near: only the
+    // cancel lets the destructor's join return.
+    sennwick::test::returnsWithin (std::chrono::seconds (10), "destroying the checker mid-request", [&] { checker.reset(); });
 }
 
 TEST_F (UpdateCheckerTest, SharedIsOneCheckerWhileHeld)

@@ -1,0 +1,59 @@
+#pragma once
+// Deadlines for the waits in tests, so that what never comes fails the test with a message
+// instead of stalling the run until ctest's own timeout. The bounds are generous: they catch
+// hangs and say nothing about speed.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace sennwick::test
+{
+/** Polls done () until it holds or the time is up; returns whether it held. For waits on other
+    threads; a wait on the message loop pumps it instead (testsupport::pumpUntil). */
+template <typename Predicate>
+bool waitUntil (Predicate&& done, std::chrono::milliseconds timeout = std::chrono::seconds (10))
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (! done())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return done();
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    return true;
+}
+
+/** Runs work () on the calling thread and watches it from another. A call that has not
+    returned by the deadline cannot be taken back, and what it holds may still be in use, so
+    the test fails with `what` and the program ends there. */
+template <typename Work>
+void returnsWithin (std::chrono::milliseconds timeout, const std::string& what, Work&& work)
+{
+    std::mutex lock;
+    std::condition_variable wake;
+    bool returned = false;
+    std::thread watchdog ([&]
+    {
+        std::unique_lock<std::mutex> held (lock);
+        if (! wake.wait_for (held, timeout, [&] { return returned; }))
+        {
+            ADD_FAILURE() << what << " did not return within " << timeout.count() << " ms";
+            std::fflush (stdout);
+            std::_Exit (1);
+        }
+    });
+    work();
+    {
+        const std::lock_guard<std::mutex> held (lock);
+        returned = true;
+    }
+    wake.notify_one();
+    watchdog.join();
+}
+} // namespace sennwick::test
