@@ -2,6 +2,7 @@
 #include "ui/editor/support/DesktopAtoms.h"
 #include "core/support/LiveStage.h"
 #include "platform/ProcessInfo.h"
+#include "support/Deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,6 @@ TEST (EditorWindow, OpeningAndClosingFiftyTimesWhileAudioRunsLeavesNoThreadBehin
 
     EXPECT_EQ (platform::currentThreadCount(), threads);
     stop = true;
-    audio.join();
+    sennwick::test::returnsWithin (std::chrono::seconds (10), "stopping the audio thread", [&] { audio.join(); });
     EXPECT_EQ (processor->getActiveEditor(), nullptr);
 }

@@ -1,5 +1,7 @@
 #include "ui/kit/SharedSettingsFile.h"
 
+#include "support/Deadline.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -129,7 +131,10 @@ TEST_F (SharedSettingsFileTest, SharedFromManyThreadsGivesOneObject)
                                   for (int k = 0; k < 200; ++k)
                                       same += SharedSettingsFile::shared() == held ? 1 : 0;
                               });
-    for (auto& t : threads)
-        t.join();
+    sennwick::test::returnsWithin (std::chrono::seconds (10), "eight threads asking for the shared settings", [&]
+    {
+        for (auto& t : threads)
+            t.join();
+    });
     EXPECT_EQ (same.load(), 8 * 200);
 }

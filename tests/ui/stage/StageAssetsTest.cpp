@@ -1,6 +1,7 @@
 #include "ui/stage/StageAssets.h"
 
 #include "platform/support/ScopedVariable.h"
+#include "support/Deadline.h"
 #include "support/StageFixture.h"
 
 #include <gtest/gtest.h>
@@ -99,8 +100,7 @@ TEST (StageAssets, PickPlateTakesTheFirstWideEnoughAndDecodesOnce)
     const juce::Image* seen[2] {};
     std::thread a ([&] { int w, h; seen[0] = &assets.pickPlate (PLAN, 100, w, h); });
     std::thread b ([&] { int w, h; seen[1] = &assets.pickPlate (PLAN, 100, w, h); });
-    a.join();
-    b.join();
+    returnsWithin (std::chrono::seconds (10), "two threads picking one plate", [&] { a.join(); b.join(); });
     EXPECT_EQ (seen[0], seen[1]);
     EXPECT_TRUE (seen[0]->isValid());
 

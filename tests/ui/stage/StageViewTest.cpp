@@ -7,6 +7,7 @@
 #include "ui/stage/StageTexts.h"
 #include "ui/stage/support/FramedRoom.h"
 #include "ui/stage/support/StageFixture.h"
+#include "support/Deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -522,7 +523,8 @@ TEST_F (StageViewTest, DestroyedWhileBuildingWaitsForTheBuild)
     v.setRoomArt (loadArt(), roomLook (nullptr));
     frame();
     ASSERT_TRUE (v.isBuilding());
-    view.reset(); // the build holds its own renderer and art; the view waits for it to return
+    // The build holds its own renderer and art; the view waits for it to return.
+    sennwick::test::returnsWithin (std::chrono::seconds (30), "destroying the view mid-build", [&] { view.reset(); });
     EXPECT_FALSE ((bool) model().probe);
 }
 
