@@ -30,13 +30,21 @@ TEST (StageArtRender, OneTinyRoomLoadsWholeAndMatchesItsCameras)
     const auto out = fixture.folder ("stage");
     const auto check = fixture.folder ("check");
     juce::ChildProcess render;
-    const juce::StringArray command { juce::File (SENNWICK_SOURCE_DIR).getChildFile ("scripts/stage-art").getFullPathName(),
+    // The render takes seconds; timeout(1) ends one that hangs, with all of Blender's processes,
+    // so that it fails here instead of holding the run.
+    const int deadlineSeconds = 300;
+    const juce::StringArray command { "timeout", "--kill-after=10", juce::String (deadlineSeconds),
+                                      juce::File (SENNWICK_SOURCE_DIR).getChildFile ("scripts/stage-art").getFullPathName(),
                                       "--rooms", "3", "--width", "240", "--samples", "2", "--sprite-size", "256",
                                       "--sprite-samples", "2", "--threads", "2", "--out", out.getFullPathName(),
                                       "--check", check.getFullPathName(), "--geometry-tool", SENNWICK_ROOM_GEOMETRY_TOOL };
     ASSERT_TRUE (render.start (command));
     const auto log = render.readAllProcessOutput();
-    ASSERT_EQ (render.getExitCode(), 0u) << log;
+    // Its output ends a moment before it exits; the exit code is read once it has.
+    ASSERT_TRUE (render.waitForProcessToFinish (10'000)) << "the render closed its output but did not exit\n" << log;
+    const auto exitCode = render.getExitCode();
+    ASSERT_NE (exitCode, 124u) << "the render did not finish within " << deadlineSeconds << " s\n" << log;
+    ASSERT_EQ (exitCode, 0u) << log;
 
     const auto assets = loadStageAssets (out.getChildFile ("room3"));
     expectCompleteRoomArt (assets, 3, { 60, 120, 240 });
