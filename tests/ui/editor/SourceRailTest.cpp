@@ -147,6 +147,7 @@ TEST_F (SourceRailTest, OneUndoStepPerKnobGesture)
     const auto deadline = juce::Time::getMillisecondCounter() + 3000;
     while (model().getParameterDrag().active && juce::Time::getMillisecondCounter() < deadline)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_FALSE (model().getParameterDrag().active) << "the wheel gesture did not close within 3 s";
     EXPECT_FALSE (knob.isStepGestureOpen());
     ASSERT_EQ (model().getUndoList().size(), steps + 3);
     EXPECT_NEAR (shown().globals[7], 12.0f, 1e-4f); // 0 dB up three 5 dB steps, held at the +12 dB top

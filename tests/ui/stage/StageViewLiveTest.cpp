@@ -28,9 +28,9 @@ protected:
     {
         for (int i = 0; i < 4; ++i)
             tracks.push_back (createAsAHostWould());
-        pumpUntil ([&] {
+        EXPECT_TRUE (pumpUntil ([&] {
             return std::all_of (tracks.begin(), tracks.end(), [] (auto& t) { return t->stageMember().membersSeen() == 4; });
-        });
+        })) << "the four instances did not all see each other";
         pumpUntil ([] { return false; }, 1200ms); // past the automatic placement of new instances
         model = std::make_unique<stage::StageModel> (tracks[0]->stageMember(), stage::StageModel::PostFunction {});
         view = std::make_unique<ui::StageView> (*model, tracks[0]->stageMember().uuid());
@@ -86,7 +86,8 @@ protected:
     void showKind (ui::StageViewKind kind)
     {
         view->setViewKind (kind);
-        pumpUntil ([&] { frames (1); return view->currentRenderer().viewKind == kind && ! view->isBuilding(); });
+        EXPECT_TRUE (pumpUntil ([&] { frames (1); return view->currentRenderer().viewKind == kind && ! view->isBuilding(); }))
+            << "the view did not show kind " << (int) kind;
         frames (30);
     }
 

@@ -467,6 +467,7 @@ TEST_F (StageViewTest, AChangeDuringABuildIsBuiltAfterTheSwap)
         frame();
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
+    ASSERT_FALSE (v.currentRenderer().getPicture().isNull()) << "the first build was never swapped in";
     EXPECT_EQ (v.currentRenderer().viewKind, STAGE) << "the first build is swapped in as it was";
     EXPECT_TRUE (v.isBuilding()) << "and the change is built right after";
     settle();
@@ -507,6 +508,7 @@ TEST_F (StageViewTest, AfterASwapTheOldPictureFadesOutOverAQuarterSecond)
         frame();
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
+    ASSERT_EQ (v.currentRenderer().viewKind, PLAN) << "the plan was never swapped in";
     const auto atSwap = picture();
     for (int i = 0; i < 20; ++i)
         frame();
