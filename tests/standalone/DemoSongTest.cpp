@@ -212,7 +212,7 @@ TEST_F (DemoLoadTest, APipeUnderADemoStemsNameIsNeverOpened)
 
     StemLoadResult result;
     {
-        PipeWatchdog watchdog (beat, std::chrono::seconds (20));
+        testsupport::PipeWatchdog watchdog (beat.getFullPathName().toStdString(), std::chrono::seconds (20));
         result = session.loadFolder (demoFiles (folder), 48000.0, true);
     }
     EXPECT_EQ (result.stemCount, 3) << result.message;

@@ -297,11 +297,12 @@ TEST_F (StemLoadingTest, APipeSocketOrDeviceUnderAStemNameIsSkippedAndTheRestLoa
 
     StemLoadResult result;
     {
-        PipeWatchdog watchdog (pipe, std::chrono::seconds (20));
+        testsupport::PipeWatchdog watchdog (pipe.getFullPathName().toStdString(), std::chrono::seconds (20));
         result = load (stemFilesInFolder (folder.folder));
     }
     if (socketFd >= 0)
         ::close (socketFd);
+    ::unlink (socketPath.c_str()); // the framework's folder removal passes sockets over
 
     ASSERT_TRUE (result.message.isEmpty()) << result.message;
     EXPECT_EQ (result.stemCount, 1);

@@ -1,19 +1,13 @@
 #pragma once
 // Helpers for the stem session's tests: processors that pass their input through and note
 // what they were given, stem files written on the fly, and a scratch folder.
+#include "platform/support/PipeWatchdog.h"
 #include "standalone/StemSession.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 namespace sennwick::standalone::testkit
@@ -161,41 +155,6 @@ inline void writeWavHeader (const juce::File& file, int channels, int rate, int 
     out.writeRepeatedByte (0, (size_t) bodyBytes);
     file.replaceWithData (out.getData(), out.getDataSize());
 }
-
-/** Guards code that must never open a named pipe: when it still runs after the deadline, the
-    pipe's write end is opened, which frees a reader blocked opening it, and the test fails
-    saying so instead of hanging. */
-class PipeWatchdog
-{
-public:
-    PipeWatchdog (const juce::File& pipe, std::chrono::seconds limit)
-        : watcher ([this, path = pipe.getFullPathName().toStdString(), limit] {
-              std::unique_lock lock (mutex);
-              if (wake.wait_for (lock, limit, [this] { return done; }))
-                  return;
-              if (const int fd = ::open (path.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0)
-                  ::close (fd);
-              ADD_FAILURE() << path << " was opened: the load waited on the pipe for " << limit.count() << " s";
-          })
-    {
-    }
-
-    ~PipeWatchdog()
-    {
-        {
-            std::lock_guard lock (mutex);
-            done = true;
-        }
-        wake.notify_all();
-        watcher.join();
-    }
-
-private:
-    std::mutex mutex;
-    std::condition_variable wake;
-    bool done = false;
-    std::thread watcher;
-};
 
 /** Runs JUCE's message manager for the test: every processor needs it. */
 class SessionTest : public ::testing::Test
