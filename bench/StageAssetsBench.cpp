@@ -220,6 +220,33 @@ void writeDenseJson (const juce::File& folder)
     StageFixture::writeText (folder.getChildFile ("style.json"), "{ \"stage\": { \"emit\": " + zeros (fill) + " } }");
 }
 
+// A plate of noise at the plate side cap, decoded when a picture first asks for it (on the
+// thread that builds the picture, or the player's message thread for its empty stage).
+void firstPlateAtTheSideCap (benchmark::State& state)
+{
+    static const HostileRoom room ([] (const juce::File& folder) {
+        const int side = stagePlateLimits.side;
+        juce::Image noise (juce::Image::RGB, side, side, false, juce::SoftwareImageType());
+        juce::Random random (20261227);
+        {
+            juce::Image::BitmapData pixels (noise, juce::Image::BitmapData::writeOnly);
+            for (int y = 0; y < side; ++y)
+                for (int x = 0; x < side * 3; ++x)
+                    pixels.getLinePointer (y)[x] = (juce::uint8) random.nextInt (256);
+        }
+        StageFixture::writeJpeg (folder.getChildFile ("noise.jpg"), noise);
+    });
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        StageAssets assets;
+        assets.views[STAGE].plates = { { 8192, 8192, room.folder.getChildFile ("noise.jpg") } };
+        state.ResumeTiming();
+        int w = 0, h = 0;
+        benchmark::DoNotOptimize (&assets.pickPlate (STAGE, 8192, w, h));
+    }
+}
+
 void everySpriteAtTheSideCap (benchmark::State& state)
 {
     static const HostileRoom room (writeNoiseSprites);
@@ -244,6 +271,7 @@ void everythingAtItsCap (benchmark::State& state)
     loadHostile (state, room);
 }
 BENCHMARK (everythingAtItsCap)->Unit (benchmark::kMillisecond)->Iterations (1);
+BENCHMARK (firstPlateAtTheSideCap)->Unit (benchmark::kMillisecond)->Iterations (3);
 } // namespace
 
 BENCHMARK_MAIN();
