@@ -323,9 +323,21 @@ TEST_F (StemLoadingTest, NamesThatAreNotUtf8AreNamedInTheWarnings)
     // Latin-1, a lone continuation byte, an overlong "/" (which the framework would read as a
     // separator), and a name whose only bad byte is in its extension.
     const std::string names[] = { "Caf\xe9.wav", "\x80 Bass.flac", "A\xc0\xaf" "B.wav", "Drums.w\xe1v" };
+    const auto base = folder.folder.getFullPathName().toStdString() + "/";
     for (const auto& name : names)
-        std::ofstream (folder.folder.getFullPathName().toStdString() + "/" + name, std::ios::binary)
-            .write (static_cast<const char*> (wav.getData()), (std::streamsize) wav.getSize());
+        std::ofstream (base + name, std::ios::binary).write (static_cast<const char*> (wav.getData()), (std::streamsize) wav.getSize());
+    // Removed by their bytes before the scratch folder goes: the framework's own folder listing
+    // overruns a buffer on the overlong name.
+    struct Remove
+    {
+        ~Remove()
+        {
+            for (const auto& name : names)
+                std::filesystem::remove (base + name);
+        }
+        const std::string (&names)[4];
+        const std::string& base;
+    } remove { names, base };
 
     const auto files = stemFilesInFolder (folder.folder);
     ASSERT_EQ (files.size(), 4);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace sennwick::ui
 {
@@ -59,7 +60,14 @@ juce::Image decodeStageImage (const juce::File& file, const StageImageLimits& li
     if (! in.openedOk())
         return fail ("not a readable file");
     juce::MemoryBlock bytes;
-    in.readIntoMemoryBlock (bytes, limits.fileBytes + 1);
+    try
+    {
+        in.readIntoMemoryBlock (bytes, limits.fileBytes + 1);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return fail ("not enough memory to read it");
+    }
 
     // The size its header declares, from the bytes read, before any pixel memory is taken.
     if (const auto reason = refusedImageReason (bytes, limits); reason.isNotEmpty())
