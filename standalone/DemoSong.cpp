@@ -2,6 +2,7 @@
 
 #include "platform/ConfigFolders.h"
 #include "platform/Environment.h"
+#include "platform/FileStatus.h"
 #include "standalone/DemoStemFiles.h"
 
 namespace sennwick::standalone
@@ -118,9 +119,9 @@ bool folderHoldsDemoStems (const juce::File& folder, const DemoSong& song)
         return false;
     for (const auto& stem : song.stems)
     {
-        const auto file = folder.getChildFile (stem.fileName);
-        const auto size = file.existsAsFile() ? file.getSize() : 0;
-        if (size != stem.byteSize)
+        // Only a regular file counts: the player opens these, and a pipe or device would block.
+        const auto size = platform::regularFileSize (folder.getChildFile (stem.fileName).getFullPathName().toStdString());
+        if ((std::int64_t) size.value_or (0) != stem.byteSize)
             return false;
     }
     return true;

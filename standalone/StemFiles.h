@@ -1,6 +1,8 @@
 #pragma once
 #include <juce_core/juce_core.h>
 
+#include <memory>
+
 namespace sennwick::standalone
 {
 /** The extensions the player takes as stems, for juce::File::hasFileExtension. */
@@ -15,8 +17,23 @@ bool isDroppableStem (const juce::File& file);
 /** Sorts by full path, compared without case. */
 void sortByPathIgnoringCase (juce::Array<juce::File>& files);
 
-/** The stem files directly inside a folder (not its subfolders), sorted without case. */
+/** What a folder gives a load: the stem files directly inside it (not its subfolders), sorted
+    without case, pipes and devices under a stem's name included so that the load can name what
+    it skips. A name that is not valid UTF-8 cannot be held by a juce::File: it is listed with
+    U+FFFD in place of its bad bytes, a path that does not exist, which the load names. A folder
+    with no stem file at all gives a list of the folder itself, which the load reports as empty. */
 juce::Array<juce::File> stemFilesInFolder (const juce::File& folder);
+
+/** The same list without that last rule: empty for a folder with no stem file. */
+juce::Array<juce::File> stemFilesIn (const juce::File& folder);
+
+/** The character that stands for the bytes of a name that are not valid UTF-8. */
+inline constexpr juce::juce_wchar kUnreadableNameByte = 0xfffd;
+
+/** A stream on the file only when it is a regular file (after following links): opening a
+    named pipe waits for a writer for good, and a device may never end. Null otherwise, or when
+    it cannot be opened. */
+std::unique_ptr<juce::FileInputStream> openRegularFile (const juce::File& file);
 
 /** What a drop loads: the droppable paths in the order given, and the song's title (the
     folder's name when the one path is a folder, else the first path's parent folder's name). */

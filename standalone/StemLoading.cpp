@@ -3,7 +3,9 @@
 #include "standalone/StemSession.h"
 
 #include "core/stage/TrackRoles.h"
+#include "platform/FileStatus.h"
 #include "standalone/StemBudget.h"
+#include "standalone/StemFiles.h"
 #include "standalone/StemResampler.h"
 
 #include <juce_cryptography/juce_cryptography.h>
@@ -18,6 +20,8 @@ namespace
 {
 constexpr int kMaxStems = 64;
 constexpr double kMaxSeconds = 720.0;
+constexpr double kLowestRate = 8000.0;
+constexpr double kHighestRate = 192000.0;
 constexpr std::int64_t kMaxLengthUsed = 138'240'000;     // 12 minutes at 192 kHz
 constexpr int kDecodePad = (int) StemBudget::kDecodePad;
 constexpr std::int64_t kMaxQueuedBytes = 268'435'455;
@@ -26,7 +30,8 @@ constexpr std::int64_t kMaxQueuedBytes = 268'435'455;
 struct StemProbe
 {
     juce::File file;
-    std::int64_t fileLength = 0;
+    std::int64_t fileLength = 0;       // as its header declares
+    std::int64_t lengthHeld = 0;       // what the file really holds, at most fileLength
     std::int64_t lengthUsed = 0;
     std::int64_t lengthResampled = 0;
     double rate = 0;
@@ -46,6 +51,56 @@ void registerFormats (juce::AudioFormatManager& formats)
     formats.registerFormat (new juce::OggVorbisAudioFormat(), false);
 }
 
+/** A file stream that notes where it was last moved to: an uncompressed format's reader moves
+    to the start of its sample data to read sample 0. */
+class SeekNotingStream final : public juce::InputStream
+{
+public:
+    explicit SeekNotingStream (std::unique_ptr<juce::FileInputStream> file) : in (std::move (file)) {}
+
+    juce::int64 getTotalLength() override { return in->getTotalLength(); }
+    bool isExhausted() override { return in->isExhausted(); }
+    int read (void* destination, int bytes) override { return in->read (destination, bytes); }
+    juce::int64 getPosition() override { return in->getPosition(); }
+    bool setPosition (juce::int64 position) override
+    {
+        lastSeek = position;
+        return in->setPosition (position);
+    }
+
+    juce::int64 lastSeek = -1;
+
+private:
+    std::unique_ptr<juce::FileInputStream> in;
+};
+
+/** A reader for the file from the formats that take its extension, as the format manager would
+    choose, but opened only when the file is a regular one (see openRegularFile). When stream is
+    given it receives the reader's stream, which the reader owns. */
+std::unique_ptr<juce::AudioFormatReader> readerFor (juce::AudioFormatManager& formats, const juce::File& file,
+                                                    SeekNotingStream** stream = nullptr)
+{
+    for (int i = 0; i < formats.getNumKnownFormats(); ++i)
+    {
+        auto* format = formats.getKnownFormat (i);
+        if (! format->canHandleFile (file))
+            continue;
+        auto in = openRegularFile (file);
+        if (in == nullptr)
+            return nullptr;
+        auto noting = std::make_unique<SeekNotingStream> (std::move (in));
+        auto* raw = noting.get();
+        // The format deletes the stream when it cannot read it, and the reader owns it otherwise.
+        if (auto* reader = format->createReaderFor (noting.release(), true))
+        {
+            if (stream != nullptr)
+                *stream = raw;
+            return std::unique_ptr<juce::AudioFormatReader> (reader);
+        }
+    }
+    return nullptr;
+}
+
 std::unique_ptr<juce::AudioFormatReader> readerFromMemory (juce::AudioFormatManager& formats, const juce::MemoryBlock& bytes)
 {
     for (int i = 0; i < formats.getNumKnownFormats(); ++i)
@@ -57,22 +112,78 @@ std::unique_ptr<juce::AudioFormatReader> readerFromMemory (juce::AudioFormatMana
     return nullptr;
 }
 
-bool metadataOk (const juce::AudioFormatReader* reader)
+/** Why a path cannot be opened as a stem at all, before any reader sees it; empty when it can
+    be tried. Nothing here opens the path. */
+juce::String notAFileReason (const juce::File& file)
 {
-    return reader != nullptr && reader->lengthInSamples >= 1 && std::isfinite (reader->sampleRate)
-           && reader->sampleRate >= 8000.0 && reader->sampleRate <= 192000.0 && reader->numChannels >= 1
-           && reader->numChannels <= 8;
+    switch (platform::fileKind (file.getFullPathName().toStdString()))
+    {
+        case platform::FileKind::pipe: return "a named pipe, not an audio file";
+        case platform::FileKind::socket: return "a socket, not an audio file";
+        case platform::FileKind::device: return "a device, not an audio file";
+        case platform::FileKind::missing:
+            // The folder listing could not carry the name's bytes into a path (see stemFilesInFolder).
+            if (file.getFileName().containsChar (kUnreadableNameByte))
+                return "its name is not valid UTF-8, so it cannot be opened; rename the file to load it";
+            return {};
+        case platform::FileKind::regular:
+        case platform::FileKind::directory: return {};
+    }
+    return {};
 }
 
-// An uncompressed file whose header declares more samples than the file holds was cut short
-// (a copy that stopped, a recorder that crashed); JUCE reads its missing end as silence.
-bool holdsLessThanItDeclares (const juce::AudioFormatReader& reader, const juce::File& file)
+bool rateOk (double rate)
+{
+    return std::isfinite (rate) && rate >= kLowestRate && rate <= kHighestRate;
+}
+
+bool isUncompressed (const juce::AudioFormatReader& reader)
 {
     const auto format = reader.getFormatName();
-    if (format != juce::WavAudioFormat().getFormatName() && format != juce::AiffAudioFormat().getFormatName())
+    return format == juce::WavAudioFormat().getFormatName() || format == juce::AiffAudioFormat().getFormatName();
+}
+
+bool metadataReadable (const juce::AudioFormatReader* reader)
+{
+    if (reader == nullptr || reader->lengthInSamples < 1 || ! std::isfinite (reader->sampleRate) || reader->sampleRate <= 0
+        || reader->numChannels < 1 || reader->numChannels > 8)
         return false;
-    const auto frameBytes = (std::int64_t) reader.numChannels * (std::int64_t) (reader.bitsPerSample / 8);
-    return frameBytes > 0 && file.getSize() < reader.lengthInSamples * frameBytes;
+    // The WAV and AIFF readers decode these sample sizes only; with another they read nothing,
+    // and with frames wider than their read buffer they would loop for good.
+    const auto bits = reader->bitsPerSample;
+    return ! isUncompressed (*reader) || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
+/** "44.1 kHz", "768 kHz". */
+juce::String kilohertz (double rate)
+{
+    auto text = juce::String (rate / 1000.0, 3);
+    while (text.containsChar ('.') && (text.endsWithChar ('0') || text.endsWithChar ('.')))
+        text = text.dropLastCharacters (1);
+    return text + " kHz";
+}
+
+/** The whole frames an uncompressed (WAV or AIFF) file holds after the start of its sample
+    data, at most what its header declares: a file cut short, or a header that lies, declares
+    more than is there. A compressed file cannot tell without decoding: its declared length. */
+std::int64_t framesHeld (juce::AudioFormatReader& reader, SeekNotingStream* stream, std::uint64_t fileBytes)
+{
+    const auto declared = reader.lengthInSamples;
+    if (stream == nullptr || ! isUncompressed (reader))
+        return declared;
+    // The readers step over their sample data by this many bytes per frame.
+    const auto frameBytes = (std::int64_t) reader.numChannels * (std::int64_t) reader.bitsPerSample / 8;
+    if (frameBytes <= 0)
+        return declared;
+
+    float sample = 0;
+    float* channels[] = { &sample };
+    stream->lastSeek = -1;
+    reader.read (channels, 1, 0, 1);
+    const auto dataStart = stream->lastSeek;
+    if (dataStart < 0 || (std::uint64_t) dataStart >= fileBytes)
+        return 0;
+    return std::min<std::int64_t> (declared, (std::int64_t) ((fileBytes - (std::uint64_t) dataStart) / (std::uint64_t) frameBytes));
 }
 } // namespace
 
@@ -93,22 +204,31 @@ StemLoadResult StemSession::loadFolder (const juce::Array<juce::File>& list, dou
     StemLoadResult result;
     result.sampleRate = deviceRate;
 
-    if (! std::isfinite (deviceRate) || deviceRate < 8000.0 || deviceRate > 192000.0)
+    if (! rateOk (deviceRate))
         return fail (result, "The audio device sample rate is outside Sennwick's supported 8-192 kHz range.");
-    if (list.size() > kMaxStems)
-        return fail (result, "This folder has " + juce::String (list.size()) + " audio files. Sennwick supports up to "
+
+    // A folder on its own stands for the stem files in it; stemFilesInFolder hands one on when
+    // it found none, so that the user hears why nothing opened.
+    auto files = list;
+    if (files.size() == 1 && files.getFirst().isDirectory())
+    {
+        files = stemFilesIn (files.getFirst());
+        if (files.isEmpty())
+            return fail (result, "This folder has no audio files. Sennwick opens the WAV, AIFF and FLAC files directly "
+                                 "inside a folder, not those in its subfolders.");
+    }
+
+    if (files.size() > kMaxStems)
+        return fail (result, "This folder has " + juce::String (files.size()) + " audio files. Sennwick supports up to "
                                  + juce::String (kMaxStems) + " stems in one session.");
-    if (list.isEmpty())
+    if (files.isEmpty())
         return result;
 
     juce::AudioFormatManager formats;
     registerFormats (formats);
 
-    auto files = list;
     if (sortByName && files.size() >= 2)
-        std::stable_sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b) {
-            return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0;
-        });
+        sortByPathIgnoringCase (files);
 
     // Probe: every file's metadata against the limits, and the whole load against the budgets,
     // before any sample is decoded.
@@ -118,10 +238,23 @@ StemLoadResult StemSession::loadFolder (const juce::Array<juce::File>& list, dou
     {
         const auto name = file.getFileName();
         const auto unreadable = name + ": unsupported or unreadable audio metadata";
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-        if (! metadataOk (reader.get()))
+        if (const auto reason = notAFileReason (file); reason.isNotEmpty())
+        {
+            result.warnings.add (name + ": " + reason);
+            continue;
+        }
+
+        SeekNotingStream* stream = nullptr;
+        const auto reader = readerFor (formats, file, &stream);
+        if (! metadataReadable (reader.get()))
         {
             result.warnings.add (unreadable);
+            continue;
+        }
+        if (! rateOk (reader->sampleRate))
+        {
+            result.warnings.add (name + ": its sample rate of " + kilohertz (reader->sampleRate)
+                                 + " is outside Sennwick's supported 8-192 kHz range");
             continue;
         }
 
@@ -130,7 +263,9 @@ StemLoadResult StemSession::loadFolder (const juce::Array<juce::File>& list, dou
         probe.rate = reader->sampleRate;
         probe.channels = (int) reader->numChannels;
         probe.fileLength = reader->lengthInSamples;
-        probe.lengthUsed = std::min ((std::int64_t) (probe.rate * kMaxSeconds), probe.fileLength);
+        const auto fileBytes = platform::regularFileSize (file.getFullPathName().toStdString()).value_or (0);
+        probe.lengthHeld = framesHeld (*reader, stream, fileBytes);
+        probe.lengthUsed = std::min ((std::int64_t) (probe.rate * kMaxSeconds), probe.lengthHeld);
         if (probe.lengthUsed < 1 || probe.lengthUsed > kMaxLengthUsed)
         {
             result.warnings.add (unreadable);
@@ -151,10 +286,10 @@ StemLoadResult StemSession::loadFolder (const juce::Array<juce::File>& list, dou
         if (budget.addFile (probe.usedChannels, probe.lengthUsed, probe.lengthResampled, probe.needsResampling)
             != StemBudget::Verdict::fits)
             return fail (result, "The decoded stems exceed Sennwick's 1 GB session memory budget.");
-        if (probe.lengthUsed < probe.fileLength)
+        if (probe.lengthHeld < probe.fileLength)
+            result.warnings.add (name + ": shorter than its header says, using the part it holds");
+        if (probe.lengthUsed < probe.lengthHeld)
             result.warnings.add (name + ": longer than 12 minutes, using the first 12");
-        if (holdsLessThanItDeclares (*reader, file))
-            result.warnings.add (name + ": shorter than its header says, the missing end plays as silence");
         probes.push_back (std::move (probe));
     }
 
@@ -171,7 +306,8 @@ StemLoadResult StemSession::loadFolder (const juce::Array<juce::File>& list, dou
         const auto size = probe.file.getSize();
         const auto demoEntry = std::find_if (demo.stems.begin(), demo.stems.end(),
                                              [&] (const DemoStem& d) { return d.byteSize == size; });
-        if (demoEntry != demo.stems.end() && size > 0 && probe.file.loadFileAsData (probe.bytes)
+        auto whole = demoEntry != demo.stems.end() && size > 0 ? openRegularFile (probe.file) : nullptr;
+        if (whole != nullptr && whole->readIntoMemoryBlock (probe.bytes) == (size_t) size
             && (std::int64_t) probe.bytes.getSize() == size)
         {
             probe.digest = juce::SHA256 (probe.bytes).toHexString().toLowerCase();
@@ -180,7 +316,7 @@ StemLoadResult StemSession::loadFolder (const juce::Array<juce::File>& list, dou
         else
         {
             probe.bytes.reset();
-            probe.reader.reset (formats.createReaderFor (probe.file));
+            probe.reader = readerFor (formats, probe.file);
         }
 
         const auto* r = probe.reader.get();

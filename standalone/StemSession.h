@@ -76,8 +76,10 @@ public:
     /** Drops every stem; play and loop stay as they are. */
     void clear();
 
-    /** Replaces the stems with the files of list, resampled to deviceRate. Message thread, with
-        the device callback stopped. Memory exhaustion reaches the caller as std::bad_alloc. */
+    /** Replaces the stems with the files of list, resampled to deviceRate; a list of one folder
+        loads the stem files in it, and fails saying so when there is none. Only regular files
+        are opened. Message thread, with the device callback stopped. Memory exhaustion reaches
+        the caller as std::bad_alloc. */
     StemLoadResult loadFolder (const juce::Array<juce::File>& list, double deviceRate, bool sortByName);
 
     /** Writes the demo song's placement into the stems' parameters (only when isDemo). */

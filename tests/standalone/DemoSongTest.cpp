@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -144,6 +146,13 @@ TEST (DemoSong, OneByteShortIsNotTheDemoFolder)
     adlibs.deleteFile();
     EXPECT_FALSE (folderHoldsDemoStems (folder, song));
     EXPECT_FALSE (folderHoldsDemoStems (folder.getChildFile ("Beat.flac"), song));
+
+    // A link to the shipped file counts as the file; a pipe under its name never does.
+    ASSERT_TRUE (shippedFolder.getChildFile ("Adlibs.flac").createSymbolicLink (adlibs, true));
+    EXPECT_TRUE (folderHoldsDemoStems (folder, song));
+    adlibs.deleteFile();
+    ASSERT_EQ (::mkfifo (adlibs.getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_FALSE (folderHoldsDemoStems (folder, song));
 }
 
 class DemoLoadTest : public SessionTest
@@ -191,6 +200,24 @@ TEST_F (DemoLoadTest, ShippedFilesAreRecognisedAndPlaced)
         EXPECT_NEAR (plain (i, "amount"), 30.0f, 0.01);
         EXPECT_NEAR (plain (i, "seat"), 30.0f, 0.01);
     }
+}
+
+TEST_F (DemoLoadTest, APipeUnderADemoStemsNameIsNeverOpened)
+{
+    ScratchFolder scratch;
+    const auto folder = installDemo (scratch.folder, "Call Back");
+    const auto beat = folder.getChildFile ("Beat.flac");
+    beat.deleteFile();
+    ASSERT_EQ (::mkfifo (beat.getFullPathName().toRawUTF8(), 0600), 0);
+
+    StemLoadResult result;
+    {
+        testsupport::PipeWatchdog watchdog (beat.getFullPathName().toStdString(), std::chrono::seconds (20));
+        result = session.loadFolder (demoFiles (folder), 48000.0, true);
+    }
+    EXPECT_EQ (result.stemCount, 3) << result.message;
+    EXPECT_EQ (result.warnings, juce::StringArray ("Beat.flac: a named pipe, not an audio file"));
+    EXPECT_FALSE (session.isDemo);
 }
 
 TEST_F (DemoLoadTest, EditedFileLoadsAsAnOrdinarySong)

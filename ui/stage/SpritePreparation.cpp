@@ -2,10 +2,12 @@
 
 #include "ui/stage/StageAssetFiles.h"
 #include "ui/stage/StageAssets.h"
+#include "ui/stage/StageImageCodecs.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace sennwick::ui
 {
@@ -30,7 +32,7 @@ namespace
 } // namespace
 
 StageSprite loadStageSprite (const juce::File& roomFolder, const SpriteIndex& index, const juce::String& name,
-                             bool emissive, juce::StringArray* notes)
+                             bool emissive, juce::StringArray* notes, std::int64_t* bytesLeft)
 {
     StageSprite sprite;
 
@@ -40,14 +42,11 @@ StageSprite loadStageSprite (const juce::File& roomFolder, const SpriteIndex& in
     if (! isPresentFile (file))
         return sprite;
 
-    sprite.image = decodeStageImage (file);
+    juce::String failure;
+    sprite.image = decodeStageImage (file, stageSpriteLimits, bytesLeft, &failure);
     sprite.emissive = emissive;
     if (! sprite.image.isValid())
-    {
-        const auto reason = refusedImageReason (file);
-        addStageNote (notes, file.getFileName() + ": " + (reason.isNotEmpty() ? reason : "does not decode")
-                                 + "; the sprite has no image");
-    }
+        addStageNote (notes, file.getFileName() + ": " + failure + "; the sprite has no image");
 
     if (! emissive && sprite.image.isValid())
         removeShadowVeil (sprite.image);
@@ -188,7 +187,17 @@ void cropToVisible (StageSprite& sprite)
     if (x0 == 0 && y0 == 0 && x1 == W - 1 && y1 == H - 1)
         return;
 
-    auto cropped = sprite.image.getClippedImage ({ x0, y0, x1 - x0 + 1, y1 - y0 + 1 }).createCopy();
+    // An independent copy, made with a checked allocation; without the memory for it the
+    // sprite keeps its whole image, which draws the same.
+    auto cropped = newStageImage (x1 - x0 + 1, y1 - y0 + 1);
+    if (! cropped.isValid())
+        return;
+    {
+        const juce::Image::BitmapData from (sprite.image, juce::Image::BitmapData::readOnly);
+        juce::Image::BitmapData to (cropped, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < cropped.getHeight(); ++y)
+            std::memcpy (to.getLinePointer (y), from.getPixelPointer (x0, y0 + y), (size_t) cropped.getWidth() * 4);
+    }
     sprite.image = cropped;
     for (auto* point : { &sprite.anchor, &sprite.anchorTop, &sprite.beamBase, &sprite.beamTop })
         shift (*point, x0, y0);

@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
 #include <map>
 
 namespace sennwick::ui
@@ -13,10 +14,11 @@ using SpriteIndex = std::map<juce::String, juce::var>;
 
 /** Finds, decodes and prepares the sprite called name (name_512.png, else name_256.png) in
     roomFolder: veil removal for solid sprites, metadata from the index, crop to the visible
-    pixels. A sprite without a file keeps every default; a file that is refused or does not
-    decode adds a line to notes (when given). Message thread, at load time. */
+    pixels. A sprite without a file keeps every default; a file that is refused (beyond
+    stageSpriteLimits, or pixels beyond *bytesLeft when given) or does not decode adds one line
+    to notes (when given). Message thread, at load time. */
 StageSprite loadStageSprite (const juce::File& roomFolder, const SpriteIndex& index, const juce::String& name,
-                             bool emissive, juce::StringArray* notes = nullptr);
+                             bool emissive, juce::StringArray* notes = nullptr, std::int64_t* bytesLeft = nullptr);
 
 /** Finds the faint alpha veil of a solid sprite from its 3-pixel border ring and stretches
     the alpha so that the veil's level becomes transparent. Returns the level found; the image

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 
 namespace sennwick::ui
 {
@@ -218,21 +219,40 @@ std::optional<std::array<int, 2>> stageImageFileSize (const juce::File& file)
     return stageImageStreamSize (in);
 }
 
-juce::String refusedImageReason (const juce::File& file)
+namespace
+{
+    juce::String sizeRefusal (const std::optional<std::array<int, 2>>& size, int sideLimit)
+    {
+        if (! size)
+            return "not a PNG or JPEG file";
+        if ((*size)[0] <= 0 || (*size)[1] <= 0 || (*size)[0] > sideLimit || (*size)[1] > sideLimit)
+            return "declares " + juce::String ((*size)[0]) + " x " + juce::String ((*size)[1]) + " pixels (at most "
+                 + juce::String (sideLimit) + " a side)";
+        return {};
+    }
+
+    juce::String tooManyBytes (const StageImageLimits& limits)
+    {
+        return "larger than " + juce::String (limits.fileBytes / (1024 * 1024)) + " MiB";
+    }
+} // namespace
+
+juce::String refusedImageReason (const juce::File& file, const StageImageLimits& limits)
 {
     const auto bytes = platform::regularFileSize (file.getFullPathName().toStdString());
     if (! bytes)
         return "not a readable file";
-    if (*bytes > (std::uint64_t) maxStageImageBytes)
-        return "larger than " + juce::String (maxStageImageBytes / (1024 * 1024)) + " MiB";
+    if (*bytes > (std::uint64_t) limits.fileBytes)
+        return tooManyBytes (limits);
+    return sizeRefusal (stageImageFileSize (file), limits.side);
+}
 
-    const auto size = stageImageFileSize (file);
-    if (! size)
-        return "not a PNG or JPEG file";
-    if ((*size)[0] <= 0 || (*size)[1] <= 0 || (*size)[0] > maxStageImageSide || (*size)[1] > maxStageImageSide)
-        return "declares " + juce::String ((*size)[0]) + " x " + juce::String ((*size)[1])
-             + " pixels (at most " + juce::String (maxStageImageSide) + " a side)";
-    return {};
+juce::String refusedImageReason (const juce::MemoryBlock& bytes, const StageImageLimits& limits)
+{
+    if (bytes.getSize() > (size_t) limits.fileBytes)
+        return tooManyBytes (limits);
+    juce::MemoryInputStream in (bytes, false);
+    return sizeRefusal (stageImageStreamSize (in), limits.side);
 }
 
 void addStageNote (juce::StringArray* notes, const juce::String& note)
@@ -255,6 +275,8 @@ StageRoomCameras readStageRoomCameras (const juce::File& roomFolder, juce::Strin
     result.readable = true;
     result.room = (int) std::clamp (stageNumber (json, "room"), -1.0e6, 1.0e6);
 
+    // One header read per plate file, however many entries name it.
+    std::map<juce::String, juce::String> refusals;
     static constexpr const char* viewWords[] = { "stage", "plan" };
     for (int view = 0; view < 2; ++view)
     {
@@ -275,9 +297,15 @@ StageRoomCameras readStageRoomCameras (const juce::File& roomFolder, juce::Strin
                                      + " camera cannot project (singular or non-finite); the view has no camera");
         }
 
-        if (const auto* resolutions = camera["resolutions"].getArray())
-            for (const auto& resolution : *resolutions)
+        const auto* resolutions = camera["resolutions"].getArray();
+        if (resolutions != nullptr && resolutions->size() > maxStageResolutionsPerView)
+            addStageNote (notes, juce::String ("cameras.json: the ") + viewWords[view] + " camera lists "
+                                     + juce::String (resolutions->size()) + " resolutions; only the first "
+                                     + juce::String (maxStageResolutionsPerView) + " are read");
+        if (resolutions != nullptr)
+            for (int i = 0; i < std::min (resolutions->size(), maxStageResolutionsPerView); ++i)
             {
+                const auto& resolution = resolutions->getReference (i);
                 if (! isJsonObject (resolution))
                     continue;
                 const auto name = resolution["plate"].toString();
@@ -289,9 +317,9 @@ StageRoomCameras readStageRoomCameras (const juce::File& roomFolder, juce::Strin
                     addStageNote (notes, where + " is not a plain file name; dropped");
                     continue;
                 }
-                if (! (w >= 1.0 && w <= maxStageImageSide && h >= 1.0 && h <= maxStageImageSide))
+                if (! (w >= 1.0 && w <= maxStageDeclaredSide && h >= 1.0 && h <= maxStageDeclaredSide))
                 {
-                    addStageNote (notes, where + " declares a size outside 1.." + juce::String (maxStageImageSide)
+                    addStageNote (notes, where + " declares a size outside 1.." + juce::String (maxStageDeclaredSide)
                                              + "; dropped");
                     continue;
                 }
@@ -302,7 +330,10 @@ StageRoomCameras readStageRoomCameras (const juce::File& roomFolder, juce::Strin
                 if (! isPresentFile (path))
                     continue;
 
-                if (const auto reason = refusedImageReason (path); reason.isNotEmpty())
+                const auto [known, fresh] = refusals.try_emplace (path.getFullPathName());
+                if (fresh)
+                    known->second = refusedImageReason (path, stagePlateLimits);
+                if (const auto& reason = known->second; reason.isNotEmpty())
                 {
                     addStageNote (notes, path.getFileName() + ": " + reason + "; dropped");
                     continue;

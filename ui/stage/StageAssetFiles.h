@@ -14,12 +14,29 @@
 // input into "absent" rather than an error.
 namespace sennwick::ui
 {
-/** Largest declared plate side and largest decoded image side accepted, in pixels. */
-inline constexpr int maxStageImageSide = 16384;
-/** Largest image file read, in bytes. */
-inline constexpr std::int64_t maxStageImageBytes = 64LL * 1024 * 1024;
-/** Largest JSON or text file read, in bytes. */
-inline constexpr std::int64_t maxStageTextBytes = 8LL * 1024 * 1024;
+/** Largest plate side a resolution entry may declare, in pixels (the size used for projection). */
+inline constexpr int maxStageDeclaredSide = 16384;
+
+/** What one kind of art image may be, checked before any of its pixels are decoded. */
+struct StageImageLimits
+{
+    /** Largest side, in pixels. */
+    int side;
+    /** Largest file, in bytes. */
+    std::int64_t fileBytes;
+};
+/** Plates: the widest picture is 2560 logical pixels, 7680 device pixels at a display scale of 3. */
+inline constexpr StageImageLimits stagePlateLimits { 8192, 64LL * 1024 * 1024 };
+/** Sprites: the art's are 512 pixels. Twice that side keeps the sixteen sprites of a room within
+    about a second of decoding, and a sprite that size is never near its file limit. */
+inline constexpr StageImageLimits stageSpriteLimits { 1024, 16LL * 1024 * 1024 };
+/** The decoded images one room's art may hold in all, sprites and plates, in bytes. */
+inline constexpr std::int64_t maxStageDecodedBytes = 512LL * 1024 * 1024;
+/** Resolution entries read per view: the art has three, and each one costs a header read. */
+inline constexpr int maxStageResolutionsPerView = 16;
+/** Largest JSON or text file read, in bytes: the art's are a few kilobytes, and a megabyte of
+    the densest JSON takes some 40 ms to parse. */
+inline constexpr std::int64_t maxStageTextBytes = 1024 * 1024;
 /** Deepest nesting of arrays and objects a JSON file may have. */
 inline constexpr int maxStageJsonDepth = 64;
 
@@ -56,9 +73,12 @@ std::optional<std::array<int, 2>> stageImageFileSize (const juce::File& file);
 /** The same for a stream positioned at the start of the image. */
 std::optional<std::array<int, 2>> stageImageStreamSize (juce::InputStream& in);
 
-/** Why an image file is refused before decoding (not a regular file, above maxStageImageBytes,
-    not PNG or JPEG, a side above maxStageImageSide); empty when it may be decoded. */
-juce::String refusedImageReason (const juce::File& file);
+/** Why an image file is refused before decoding (not a regular file, a file or a side above
+    the limits, not PNG or JPEG); empty when it may be decoded. */
+juce::String refusedImageReason (const juce::File& file, const StageImageLimits& limits);
+
+/** The same for an image's bytes already read. */
+juce::String refusedImageReason (const juce::MemoryBlock& bytes, const StageImageLimits& limits);
 
 /** Adds a line to notes when notes is given. */
 void addStageNote (juce::StringArray* notes, const juce::String& note);
@@ -92,8 +112,9 @@ struct StageRoomCameras
 };
 
 /** Reads roomFolder/cameras.json and looks for each resolution's plate file (name.jpg, else
-    name.png). Resolutions with a bad name, a declared size outside 1..maxStageImageSide, no
-    file, a file above maxStageImageBytes or a header declaring more than maxStageImageSide are
-    dropped; a camera that cannot project is dropped. Each refusal adds a line to notes. */
+    name.png). Only the first maxStageResolutionsPerView entries of a view are read, and each
+    plate file's header once. Resolutions with a bad name, a declared size outside
+    1..maxStageDeclaredSide, no file, or a file beyond stagePlateLimits are dropped; a camera
+    that cannot project is dropped. Each refusal adds a line to notes. */
 StageRoomCameras readStageRoomCameras (const juce::File& roomFolder, juce::StringArray* notes = nullptr);
 } // namespace sennwick::ui

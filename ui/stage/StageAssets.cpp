@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace sennwick::ui
 {
@@ -41,31 +42,54 @@ namespace
     }
 } // namespace
 
-juce::Image decodeStageImage (const juce::File& file)
+juce::Image decodeStageImage (const juce::File& file, const StageImageLimits& limits, std::int64_t* bytesLeft, juce::String* failure)
 {
-    if (file == juce::File() || refusedImageReason (file).isNotEmpty())
-        return {};
+    const auto fail = [failure] (const juce::String& why) {
+        if (failure != nullptr)
+            *failure = why;
+        return juce::Image();
+    };
 
+    // Opened only after asking what the path is (a pipe would block the open), and read once.
+    const auto fileBytes = file == juce::File() ? std::nullopt : platform::regularFileSize (file.getFullPathName().toStdString());
+    if (! fileBytes)
+        return fail ("not a readable file");
+    if (*fileBytes > (std::uint64_t) limits.fileBytes)
+        return fail (refusedImageReason (file, limits));
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return fail ("not a readable file");
     juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes) || bytes.getSize() > (size_t) maxStageImageBytes)
-        return {};
-
-    // The header was checked above; check the bytes actually read, since the file may have
-    // changed in between.
+    try
     {
-        juce::MemoryInputStream in (bytes, false);
-        const auto size = stageImageStreamSize (in);
-        if (! size || (*size)[0] <= 0 || (*size)[1] <= 0 || (*size)[0] > maxStageImageSide || (*size)[1] > maxStageImageSide)
-            return {};
+        in.readIntoMemoryBlock (bytes, limits.fileBytes + 1);
     }
+    catch (const std::bad_alloc&)
+    {
+        return fail ("not enough memory to read it");
+    }
+
+    // The size its header declares, from the bytes read, before any pixel memory is taken.
+    if (const auto reason = refusedImageReason (bytes, limits); reason.isNotEmpty())
+        return fail (reason);
+    juce::MemoryInputStream header (bytes, false);
+    const auto size = *stageImageStreamSize (header);
+    const auto pixelBytes = (std::int64_t) size[0] * size[1] * 4;
+    if (bytesLeft != nullptr && pixelBytes > *bytesLeft)
+        return fail ("its " + juce::String (size[0]) + " x " + juce::String (size[1]) + " pixels would take the room's images past "
+                     + juce::String (maxStageDecodedBytes / (1024 * 1024)) + " MiB");
 
     // Both decoders give premultiplied ARGB software images, the one format of the room art.
     const auto* data = static_cast<const std::uint8_t*> (bytes.getData());
-    if (isJpeg (bytes))
-        return decodeStageJpeg (data, bytes.getSize(), maxStageImageSide);
-    if (isPng (bytes))
-        return decodeStagePng (data, bytes.getSize(), maxStageImageSide);
-    return {};
+    bool outOfMemory = false;
+    auto image = isJpeg (bytes) ? decodeStageJpeg (data, bytes.getSize(), limits.side, &outOfMemory)
+               : isPng (bytes)  ? decodeStagePng (data, bytes.getSize(), limits.side, &outOfMemory)
+                                : juce::Image();
+    if (! image.isValid())
+        return fail (outOfMemory ? "not enough memory to decode it" : "does not decode");
+    if (bytesLeft != nullptr)
+        *bytesLeft -= pixelBytes;
+    return image;
 }
 
 StageAssets::StageAssets (StageAssets&& other) noexcept
@@ -85,10 +109,17 @@ StageAssets& StageAssets::operator= (StageAssets&& other) noexcept
     room = other.room;
     surfaceZ = other.surfaceZ;
 
-    // Each object keeps its own lock; the cache moves under both.
+    // Each object keeps its own lock; the cache and what it may still take move under both.
     std::scoped_lock both (plateCacheLock, other.plateCacheLock);
     plateCache = std::move (other.plateCache);
+    bytesLeft = other.bytesLeft;
     return *this;
+}
+
+std::int64_t StageAssets::decodedBytesLeft() const
+{
+    std::lock_guard lock (plateCacheLock);
+    return bytesLeft;
 }
 
 bool StageAssets::hasAnyPlate() const noexcept
@@ -119,10 +150,11 @@ const juce::Image& StageAssets::pickPlate (int view, int wantedWidth, int& width
     auto found = plateCache.find (key);
     if (found == plateCache.end())
     {
-        found = plateCache.emplace (key, decodeStageImage (chosen->path)).first;
+        juce::String failure;
+        found = plateCache.emplace (key, decodeStageImage (chosen->path, stagePlateLimits, &bytesLeft, &failure)).first;
         // Its header passed at load time; only now does a cut or damaged body show.
         if (! found->second.isValid())
-            appendStageLog ({ stageLogPrefix (room) + key + ": the plate does not decode; the view is drawn without it" });
+            reportStageNotes ({ stageLogPrefix (room) + key + ": " + failure + "; the view is drawn without it" });
     }
     return found->second;
 }
@@ -162,7 +194,7 @@ StageAssets loadStageAssets (const juce::File& roomFolder, const StageRoomCamera
         addStageNote (notes, "sprites.json: not valid JSON (or nested too deeply); no sprite has metadata");
 
     const auto sprite = [&] (const juce::String& name, bool emissive) {
-        return loadStageSprite (roomFolder, index, name, emissive, notes);
+        return loadStageSprite (roomFolder, index, name, emissive, notes, &assets.bytesLeft);
     };
 
     auto& stage = assets.views[STAGE];

@@ -8,6 +8,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
+#include <cstdint>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -79,14 +80,23 @@ public:
     /** The decoded plate of view for a picture about wantedWidth pixels wide (the first at
         least that wide, else the widest), with its declared size in width and height. With no
         plates, the shared empty image, and width and height untouched. Each plate is decoded
-        once (a failure is remembered as a null image). Any thread; the reference stays valid
-        while these assets live. */
+        once (a failure is remembered as a null image, with one note). A plate whose pixels would
+        take these assets' decoded images past maxStageDecodedBytes is not decoded. Any thread;
+        the reference stays valid while these assets live. */
     const juce::Image& pickPlate (int view, int wantedWidth, int& width, int& height) const;
 
+    /** What the decoded images of this art may still take, in bytes: the sprites took theirs as
+        the art loaded, each plate takes its own when first picked. */
+    std::int64_t decodedBytesLeft() const;
+
 private:
+    friend StageAssets loadStageAssets (const juce::File&, const StageRoomCameras&, juce::StringArray*);
+
     static constexpr float nan() noexcept { return std::numeric_limits<float>::quiet_NaN(); }
 
     mutable std::map<juce::String, juce::Image> plateCache;
+    /** Guarded by plateCacheLock once the art is shared. */
+    mutable std::int64_t bytesLeft = maxStageDecodedBytes;
     mutable std::mutex plateCacheLock;
 };
 
@@ -100,6 +110,11 @@ StageAssets loadStageAssets (const juce::File& roomFolder, const StageRoomCamera
                              juce::StringArray* notes = nullptr);
 
 /** Decodes a PNG or JPEG plate or sprite into a new premultiplied ARGB software image; null
-    for a missing, oversized or undecodable file. */
-juce::Image decodeStageImage (const juce::File& file);
+    for a missing or undecodable file, one beyond the limits of its kind, or one whose pixels
+    would take more than *bytesLeft (when given), which otherwise shrinks by what the image
+    takes. The file is opened once, after it is known to be a regular file, and the size its
+    header declares is checked before any pixel memory is taken. When failure is given it
+    receives why a null image came back. */
+juce::Image decodeStageImage (const juce::File& file, const StageImageLimits& limits = stagePlateLimits,
+                              std::int64_t* bytesLeft = nullptr, juce::String* failure = nullptr);
 } // namespace sennwick::ui

@@ -71,11 +71,12 @@ namespace
     }
 
     /** The search, its verdict on the folder and the log line; the usable folder or nothing.
-        The notes of loading (when assets are loaded) follow as further lines. */
+        The notes of reading the folder (and loading it, when assets are loaded) are reported
+        apart from the log. */
     juce::File searchAndLog (int room, StageAssets* loaded)
     {
         auto match = resolveStageFolder (stageSearchContext(), room);
-        juce::StringArray lines;
+        juce::StringArray lines, noted;
         juce::File result;
 
         if (match.folder == juce::File())
@@ -97,10 +98,11 @@ namespace
                 lines.add (stageLogPrefix (room) + "not found (" + describe (match) + ": " + reason + ")");
 
             for (const auto& note : notes)
-                lines.add (stageLogPrefix (room) + match.folder.getFullPathName() + "/" + note);
+                noted.add (stageLogPrefix (room) + match.folder.getFullPathName() + "/" + note);
         }
 
         appendStageLog (lines);
+        reportStageNotes (noted);
         return result;
     }
 } // namespace

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <new>
 
 #include <jpeglib.h>
 #include <png.h>
-
-#include <vector>
 
 namespace sennwick::ui
 {
@@ -34,13 +34,17 @@ namespace
 
     void silent (j_common_ptr) {}
 
-    /** Decodes into a malloc'd RGB buffer. Kept free of C++ objects, since the decoder's
-        errors come back here through longjmp. */
-    unsigned char* decodeRgb (const std::uint8_t* data, std::size_t size, int sideLimit, int& width, int& height)
+    /** Where the decoder writes its rows: the first row and the bytes from one row to the next,
+        or null when no memory could be had for that size. */
+    using RowTarget = unsigned char* (*) (void* context, int width, int height, int& lineStride);
+
+    /** Decodes blue, green, red, alpha rows into the memory target hands out once the header is
+        read. Kept free of C++ objects, since the decoder's errors come back here through
+        longjmp; target runs to its end before the decoder can fail again. */
+    bool decodeBgra (const std::uint8_t* data, std::size_t size, int sideLimit, RowTarget target, void* context)
     {
         jpeg_decompress_struct info;
         ErrorExit error;
-        unsigned char* volatile pixels = nullptr;
 
         info.err = jpeg_std_error (&error.manager);
         error.manager.error_exit = leave;
@@ -50,83 +54,96 @@ namespace
         if (setjmp (error.jump) != 0)
         {
             jpeg_destroy_decompress (&info);
-            std::free (pixels);
-            return nullptr;
+            return false;
         }
 
         jpeg_create_decompress (&info);
         jpeg_mem_src (&info, data, (unsigned long) size);
         jpeg_read_header (&info, TRUE);
-        info.out_color_space = JCS_RGB;
+        // The extended colour space fills the fourth byte with 255: opaque, and so premultiplied.
+        info.out_color_space = JCS_EXT_BGRA;
 
         if (info.image_width == 0 || info.image_height == 0 || info.image_width > (JDIMENSION) sideLimit
             || info.image_height > (JDIMENSION) sideLimit)
         {
             jpeg_destroy_decompress (&info);
-            return nullptr;
+            return false;
         }
 
         jpeg_start_decompress (&info);
-        if (info.output_components != 3)
-        {
-            jpeg_destroy_decompress (&info);
-            return nullptr;
-        }
-
-        const std::size_t stride = (std::size_t) info.output_width * 3;
-        pixels = static_cast<unsigned char*> (std::malloc (stride * info.output_height));
+        int lineStride = 0;
+        unsigned char* pixels = info.output_components == 4 && info.output_width == info.image_width
+                                     && info.output_height == info.image_height
+                                  ? target (context, (int) info.output_width, (int) info.output_height, lineStride)
+                                  : nullptr;
         if (pixels == nullptr)
         {
             jpeg_destroy_decompress (&info);
-            return nullptr;
+            return false;
         }
 
         while (info.output_scanline < info.output_height)
         {
-            JSAMPROW row = pixels + stride * info.output_scanline;
+            JSAMPROW row = pixels + (std::size_t) lineStride * info.output_scanline;
             jpeg_read_scanlines (&info, &row, 1);
         }
 
         jpeg_finish_decompress (&info);
-        width = (int) info.output_width;
-        height = (int) info.output_height;
         jpeg_destroy_decompress (&info);
-        return pixels;
+        return true;
+    }
+
+    struct JpegImage
+    {
+        juce::Image image;
+        bool outOfMemory = false;
+    };
+
+    unsigned char* jpegRows (void* context, int width, int height, int& lineStride)
+    {
+        auto& out = *static_cast<JpegImage*> (context);
+        out.image = newStageImage (width, height);
+        if (! out.image.isValid())
+        {
+            out.outOfMemory = true;
+            return nullptr;
+        }
+        juce::Image::BitmapData pixels (out.image, juce::Image::BitmapData::writeOnly);
+        lineStride = pixels.lineStride;
+        return pixels.data;
     }
 } // namespace
 
-juce::Image decodeStageJpeg (const std::uint8_t* data, std::size_t size, int sideLimit)
+juce::Image newStageImage (int width, int height)
+{
+    // The framework measures an image's bytes in an int.
+    if (width <= 0 || height <= 0 || (std::int64_t) width * height > std::numeric_limits<int>::max() / 4)
+        return {};
+    try
+    {
+        juce::Image image (juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+        return pixels.data != nullptr ? image : juce::Image();
+    }
+    catch (const std::bad_alloc&)
+    {
+        return {};
+    }
+}
+
+juce::Image decodeStageJpeg (const std::uint8_t* data, std::size_t size, int sideLimit, bool* outOfMemory)
 {
     if (data == nullptr || size == 0)
         return {};
 
-    int width = 0, height = 0;
-    unsigned char* rgb = decodeRgb (data, size, sideLimit, width, height);
-    if (rgb == nullptr)
-        return {};
-
-    juce::Image image (juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
-    {
-        juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
-        for (int y = 0; y < height; ++y)
-        {
-            const unsigned char* in = rgb + (std::size_t) y * (std::size_t) width * 3;
-            auto* out = pixels.getLinePointer (y);
-            for (int x = 0; x < width; ++x, in += 3, out += pixels.pixelStride)
-            {
-                // ARGB in memory: blue, green, red, alpha.
-                out[0] = in[2];
-                out[1] = in[1];
-                out[2] = in[0];
-                out[3] = 255;
-            }
-        }
-    }
-    std::free (rgb);
-    return image;
+    JpegImage out;
+    const bool decoded = decodeBgra (data, size, sideLimit, jpegRows, &out);
+    if (outOfMemory != nullptr)
+        *outOfMemory = out.outOfMemory;
+    return decoded ? out.image : juce::Image();
 }
 
-juce::Image decodeStagePng (const std::uint8_t* data, std::size_t size, int sideLimit)
+juce::Image decodeStagePng (const std::uint8_t* data, std::size_t size, int sideLimit, bool* outOfMemory)
 {
     if (data == nullptr || size == 0)
         return {};
@@ -143,27 +160,29 @@ juce::Image decodeStagePng (const std::uint8_t* data, std::size_t size, int side
         return {};
     }
 
+    auto image = newStageImage ((int) png.width, (int) png.height);
+    if (! image.isValid())
+    {
+        png_image_free (&png);
+        if (outOfMemory != nullptr)
+            *outOfMemory = true;
+        return {};
+    }
+
+    // Blue, green, red, alpha is the image's own byte order: the rows are decoded in place.
     png.format = PNG_FORMAT_BGRA;
-    const auto width = (int) png.width, height = (int) png.height;
-    std::vector<std::uint8_t> pixels (PNG_IMAGE_SIZE (png));
-    if (png_image_finish_read (&png, nullptr, pixels.data(), 0, nullptr) == 0)
+    juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
+    if (png_image_finish_read (&png, nullptr, pixels.data, pixels.lineStride, nullptr) == 0)
     {
         png_image_free (&png);
         return {};
     }
 
-    juce::Image image (juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
-    juce::Image::BitmapData out (image, juce::Image::BitmapData::writeOnly);
-    for (int y = 0; y < height; ++y)
+    for (int y = 0; y < image.getHeight(); ++y)
     {
-        const auto* in = pixels.data() + (std::size_t) y * (std::size_t) width * 4;
-        auto* line = out.getLinePointer (y);
-        for (int x = 0; x < width; ++x, in += 4)
-        {
-            auto* p = reinterpret_cast<juce::PixelARGB*> (line + x * out.pixelStride);
-            p->setARGB (in[3], in[2], in[1], in[0]);
-            p->premultiply();
-        }
+        auto* line = pixels.getLinePointer (y);
+        for (int x = 0; x < image.getWidth(); ++x)
+            reinterpret_cast<juce::PixelARGB*> (line + x * pixels.pixelStride)->premultiply();
     }
     return image;
 }

@@ -7,13 +7,20 @@
 
 namespace sennwick::ui
 {
+/** A new, uncleared premultiplied ARGB software image, or a null image when its memory cannot
+    be had: the framework's own images hand out null pixels then, and a decoder writing to them
+    would crash. */
+juce::Image newStageImage (int width, int height);
+
 /** Decodes a JPEG held in memory into an opaque premultiplied ARGB software image. Any error
     or warning of the decoder (a cut or damaged stream) gives a null image; the decoder's
-    errors never leave this function. sideLimit bounds each side, checked before any pixel
-    memory is taken. */
-juce::Image decodeStageJpeg (const std::uint8_t* data, std::size_t size, int sideLimit);
+    errors never leave this function. sideLimit bounds each side, checked from the header
+    before any pixel memory is taken; outOfMemory, when given, is set when the image's memory
+    could not be had. */
+juce::Image decodeStageJpeg (const std::uint8_t* data, std::size_t size, int sideLimit, bool* outOfMemory = nullptr);
 
 /** Decodes a PNG held in memory into a premultiplied ARGB software image; a null image for a
-    damaged or cut file, or one larger than sideLimit on a side. */
-juce::Image decodeStagePng (const std::uint8_t* data, std::size_t size, int sideLimit);
+    damaged or cut file, or one larger than sideLimit on a side (checked from the header before
+    any pixel memory is taken). outOfMemory as for decodeStageJpeg. */
+juce::Image decodeStagePng (const std::uint8_t* data, std::size_t size, int sideLimit, bool* outOfMemory = nullptr);
 } // namespace sennwick::ui

@@ -5,6 +5,8 @@
 #include "platform/Clock.h"
 #include "platform/Environment.h"
 
+#include <iostream>
+
 namespace sennwick::ui
 {
 namespace
@@ -46,5 +48,16 @@ void appendStageLog (const juce::StringArray& lines)
     juce::FileOutputStream out { juce::File (path) };
     if (out.openedOk())
         out.writeText (text, false, false, nullptr);
+}
+
+void reportStageNotes (const juce::StringArray& lines)
+{
+    if (platform::environmentText ("SENNWICK_STAGE_LOG").empty())
+        return;
+
+    juce::String text;
+    for (const auto& line : lines)
+        text << line << "\n";
+    std::cerr << text.toStdString() << std::flush;
 }
 } // namespace sennwick::ui

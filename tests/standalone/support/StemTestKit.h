@@ -1,6 +1,7 @@
 #pragma once
 // Helpers for the stem session's tests: processors that pass their input through and note
 // what they were given, stem files written on the fly, and a scratch folder.
+#include "platform/support/PipeWatchdog.h"
 #include "standalone/StemSession.h"
 
 #include <gtest/gtest.h>

@@ -1,18 +1,25 @@
 // Hostile room folders: the fixture's files damaged at random (seeded, so a failure can be
 // replayed) and loaded again and again for a bounded time. Nothing may crash or hang; a room
-// that cannot be used reads as not found, a damaged file as absent, and the log says which.
+// that cannot be used reads as not found, a damaged file as absent; the log holds the search
+// line and the notes on standard error say which file was refused.
 #include "ui/stage/StageFolderSearch.h"
 
+#include "platform/support/PipeWatchdog.h"
 #include "platform/support/ScopedVariable.h"
 #include "support/StageFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <zlib.h>
+
 #include <chrono>
+#include <optional>
 #include <random>
 
 using namespace sennwick::ui;
 using namespace sennwick::test;
+using sennwick::testsupport::PipeWatchdog;
 using sennwick::testsupport::ScopedVariable;
 
 namespace
@@ -38,7 +45,7 @@ Bytes damaged (Bytes bytes, std::mt19937& random)
     const auto pick = [&] (std::size_t n) { return n == 0 ? std::size_t (0) : std::uniform_int_distribution<std::size_t> (0, n - 1) (random); };
     const auto byte = [&] { return (std::uint8_t) std::uniform_int_distribution<int> (0, 255) (random); };
 
-    switch (pick (7))
+    switch (pick (8))
     {
         case 0: // flip a few bytes
             for (int i = 0, n = 1 + (int) pick (8); i < n && ! bytes.empty(); ++i)
@@ -77,6 +84,21 @@ Bytes damaged (Bytes bytes, std::mt19937& random)
             bytes.insert (bytes.begin() + (std::ptrdiff_t) pick (bytes.size() + 1), piece.begin(), piece.end());
             break;
         }
+        case 6: // a PNG header that lies about its size, its checksum made to match
+            if (bytes.size() > 33 && bytes[1] == 'P' && std::equal (bytes.begin() + 12, bytes.begin() + 16, "IHDR"))
+            {
+                const auto side = [&] { return (std::uint32_t) std::uniform_int_distribution<int> (1, pick (2) == 0 ? 70000 : 9000) (random); };
+                const std::uint32_t w = side(), h = side();
+                for (int i = 0; i < 4; ++i)
+                {
+                    bytes[(size_t) (16 + i)] = (std::uint8_t) (w >> (24 - 8 * i));
+                    bytes[(size_t) (20 + i)] = (std::uint8_t) (h >> (24 - 8 * i));
+                }
+                const auto crc = (std::uint32_t) ::crc32 (0, bytes.data() + 12, 17);
+                for (int i = 0; i < 4; ++i)
+                    bytes[(size_t) (29 + i)] = (std::uint8_t) (crc >> (24 - 8 * i));
+            }
+            break;
         default: // duplicate a slice
             if (! bytes.empty())
             {
@@ -119,22 +141,42 @@ TEST (StageArtFuzz, DamagedFilesNeverCrashTheLoader)
     const auto start = std::chrono::steady_clock::now();
     int rounds = 0;
     // Bounded by time as well as rounds, so a slow (sanitised) build still ends promptly.
+    CapturedErrors errors;
     while (rounds < 600 && std::chrono::steady_clock::now() - start < std::chrono::seconds (8))
     {
         ++rounds;
         const auto& file = files.getReference (std::uniform_int_distribution<int> (0, files.size() - 1) (random));
         const auto original = readBytes (file);
-        writeBytes (file, damaged (original, random));
+        // Now and then a named pipe in the file's place: opening it would wait for a writer.
+        const bool pipe = std::uniform_int_distribution<int> (0, 15) (random) == 0;
+        if (pipe)
+        {
+            file.deleteFile();
+            ASSERT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0);
+        }
+        else
+            writeBytes (file, damaged (original, random));
         log.deleteFile();
+        errors.clear();
 
-        const auto assets = findStageFolder (3);
+        std::unique_ptr<StageAssets> assets;
+        {
+            PipeWatchdog watchdog (file.getFullPathName().toStdString(), std::chrono::seconds (20));
+            assets = findStageFolder (3);
+        }
         const auto logged = log.loadFileAsString();
-        SCOPED_TRACE ("seed " + std::to_string (seed) + ", round " + std::to_string (rounds) + ", " + file.getFileName().toStdString());
+        const auto noted = errors.written();
+        SCOPED_TRACE ("seed " + std::to_string (seed) + ", round " + std::to_string (rounds) + ", " + file.getFileName().toStdString()
+                      + (pipe ? " as a pipe" : ""));
 
+        // The log holds the search's one line and nothing else.
         EXPECT_TRUE (logged.endsWith ("\r\n"));
+        EXPECT_EQ (logged.indexOf ("\r\n"), logged.length() - 2) << logged;
         if (assets == nullptr)
         {
-            EXPECT_TRUE (logged.contains ("room 3: not found (")) << logged;
+            // A pipe for cameras.json leaves no room to find; anything else is found and refused.
+            const bool noCameras = pipe && file.getFileName() == "cameras.json";
+            EXPECT_TRUE (logged.contains (noCameras ? "room 3: not found\r\n" : "room 3: not found (")) << logged;
         }
         else
         {
@@ -142,15 +184,16 @@ TEST (StageArtFuzz, DamagedFilesNeverCrashTheLoader)
             EXPECT_TRUE (assets->hasAnyPlate());
             for (const auto* sprite : spritesOf (*assets))
                 EXPECT_TRUE (! sprite->image.isValid() || sprite->image.getFormat() == juce::Image::ARGB);
+            EXPECT_TRUE (assets->decodedBytesLeft() >= 0 && assets->decodedBytesLeft() <= maxStageDecodedBytes);
 
-            // A sprite file that exists but gave no image is named in the log (a file cut to
+            // A sprite file that exists but gave no image is named in the notes (a file cut to
             // nothing was removed, and a missing sprite is not a fault).
-            if (file.existsAsFile() && file.getFileName().endsWith (".png") && file.getFileName().contains ("_"))
+            if (! pipe && file.existsAsFile() && file.getFileName().endsWith (".png") && file.getFileName().contains ("_"))
             {
                 bool anyMissing = false;
                 for (const auto* sprite : spritesOf (*assets))
                     anyMissing = anyMissing || ! sprite->image.isValid();
-                EXPECT_TRUE (! anyMissing || file.getFileName().startsWith ("plan_") || logged.contains (file.getFileName())) << logged;
+                EXPECT_TRUE (! anyMissing || file.getFileName().startsWith ("plan_") || noted.contains (file.getFileName())) << noted;
             }
 
             for (int view = 0; view < 2; ++view)
@@ -159,7 +202,7 @@ TEST (StageArtFuzz, DamagedFilesNeverCrashTheLoader)
                     int w = 0, h = 0;
                     const auto& plate = assets->pickPlate (view, wanted, w, h);
                     EXPECT_TRUE (! plate.isValid() || plate.getFormat() == juce::Image::ARGB);
-                    EXPECT_TRUE (w >= 0 && w <= maxStageImageSide && h >= 0 && h <= maxStageImageSide);
+                    EXPECT_TRUE (w >= 0 && w <= maxStageDeclaredSide && h >= 0 && h <= maxStageDeclaredSide);
                 }
 
             // The cameras project nothing outside finite numbers.
@@ -173,6 +216,7 @@ TEST (StageArtFuzz, DamagedFilesNeverCrashTheLoader)
             }
         }
 
+        file.deleteFile();
         writeBytes (file, original);
     }
     EXPECT_GT (rounds, 0);

@@ -1,10 +1,14 @@
 #include "ui/stage/StageAssets.h"
+#include "ui/stage/StageImageCodecs.h"
 
 #include "platform/support/ScopedVariable.h"
 #include "support/Deadline.h"
 #include "support/StageFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -144,6 +148,13 @@ TEST (StageAssets, MalformedFilesReadAsAbsent)
          } },
         { "cameras.json", "{ \"room\": ", [] (const StageAssets& a) { EXPECT_FALSE (a.hasAnyPlate()); } },
         { "cameras.json", juce::String::repeatedString ("[", 100000), [] (const StageAssets& a) { EXPECT_EQ (a.room, 0); } },
+        // Valid, but longer than any room's cameras need: read as absent.
+        { "cameras.json", camerasWith (StageFixture::perspectiveCamera (StageFixture::resolution (960, 540, "stage_960")))
+                              + juce::String::repeatedString (" ", (int) maxStageTextBytes),
+          [] (const StageAssets& a) {
+              EXPECT_EQ (a.room, 0);
+              EXPECT_FALSE (a.hasAnyPlate());
+          } },
         // Numbers longer than the parser can gather: the file reads as not JSON.
         { "cameras.json", "{ \"room\": 12345678901234567890, \"cameras\": {} }", [] (const StageAssets& a) { EXPECT_EQ (a.room, 0); } },
         { "sprites.json", "{ \"surfaceZ\": 1e12345678901 }", [] (const StageAssets& a) { EXPECT_DOUBLE_EQ (a.surfaceZ, 0.0); } },
@@ -243,21 +254,206 @@ TEST (StageAssets, PlateEntriesAreCheckedBeforeUse)
         EXPECT_TRUE (joined.contains (needle)) << needle << "\n" << joined;
     EXPECT_FALSE (joined.contains ("missing")) << joined;
 
-    // The truncated PNG passed its header check, fails to decode and stays a null plate; the
-    // log says so once, and says nothing of the plates that decode.
+    // The truncated PNG passed its header check, fails to decode and stays a null plate. One
+    // note says so on standard error while the log variable is set, and nothing of the plates
+    // that decode; the log file holds the search's lines only, so it gets nothing.
     const auto log = fixture.folder ("logs").getChildFile ("stage.log");
-    ScopedVariable logVariable ("SENNWICK_STAGE_LOG", log.getFullPathName().toStdString());
     int w = 0, h = 0;
-    EXPECT_FALSE (assets.pickPlate (STAGE, 900, w, h).isValid());
-    EXPECT_EQ (w, 900);
-    EXPECT_TRUE (assets.pickPlate (STAGE, 1, w, h).isValid());
-    EXPECT_FALSE (assets.pickPlate (STAGE, 900, w, h).isValid());
+    {
+        ScopedVariable logVariable ("SENNWICK_STAGE_LOG", log.getFullPathName().toStdString());
+        CapturedErrors errors;
+        EXPECT_FALSE (assets.pickPlate (STAGE, 900, w, h).isValid());
+        EXPECT_EQ (w, 900);
+        EXPECT_TRUE (assets.pickPlate (STAGE, 1, w, h).isValid());
+        EXPECT_FALSE (assets.pickPlate (STAGE, 900, w, h).isValid());
+        juce::StringArray lines;
+        lines.addLines (errors.written());
+        lines.removeEmptyStrings();
+        ASSERT_EQ (lines.size(), 1) << errors.written();
+        EXPECT_TRUE (lines[0].contains (" room 1: ")) << lines[0];
+        EXPECT_TRUE (lines[0].endsWith ("cut.png: does not decode; the view is drawn without it")) << lines[0];
+        EXPECT_FALSE (log.exists());
+    }
+
+    // Without the variable the note goes nowhere.
+    ScopedVariable unset ("SENNWICK_STAGE_LOG", std::nullopt);
+    CapturedErrors errors;
+    const auto again = loadStageAssets (room);
+    EXPECT_FALSE (again.pickPlate (STAGE, 900, w, h).isValid());
+    EXPECT_TRUE (errors.written().isEmpty()) << errors.written();
+}
+
+TEST (StageAssets, EachKindOfImageHasItsOwnSideCapCheckedFromTheHeader)
+{
+    StageFixture fixture;
+    const auto room = fixture.folder ("room1");
+    StageFixture::writeRoom (room, 1);
+    const auto file = [&] (const char* name) { return room.getChildFile (name); };
+
+    // Sprites (512 px art): a header that lies about a small sprite, a valid PNG one pixel over
+    // the sprite cap, and one at the cap.
+    StageFixture::patchPngSize (file ("source_stage_off_512.png"), 16384, 16384);
+    StageFixture::writeLargePng (file ("listener_stage_512.png"), stageSpriteLimits.side + 1, stageSpriteLimits.side + 1);
+    StageFixture::writeLargePng (file ("listener_plan_512.png"), stageSpriteLimits.side, stageSpriteLimits.side);
+
+    // Plates: lying PNG and JPEG headers over the plate cap, and a header at it.
+    StageFixture::writePng (file ("tall.png"), solidImage (8, 8, { 1, 1, 1, 255 }));
+    StageFixture::patchPngSize (file ("tall.png"), 100, stagePlateLimits.side + 1);
+    StageFixture::writeJpeg (file ("wide.jpg"), solidImage (8, 8, { 1, 1, 1, 255 }));
+    {
+        juce::MemoryBlock bytes;
+        file ("wide.jpg").loadFileAsData (bytes);
+        auto* b = static_cast<juce::uint8*> (bytes.getData());
+        for (size_t i = 0; i + 9 < bytes.getSize(); ++i)
+            if (b[i] == 0xff && b[i + 1] == 0xc0)
+            {
+                b[i + 7] = 0x40, b[i + 8] = 0x00; // width 16384
+                break;
+            }
+        file ("wide.jpg").replaceWithData (bytes.getData(), bytes.getSize());
+    }
+    StageFixture::writePng (file ("edge.png"), solidImage (8, 8, { 1, 1, 1, 255 }));
+    StageFixture::patchPngSize (file ("edge.png"), stagePlateLimits.side, stagePlateLimits.side);
+    const auto resolutions = StageFixture::resolution (960, 540, "stage_960") + ", " + StageFixture::resolution (1000, 100, "tall")
+                           + ", " + StageFixture::resolution (2000, 100, "wide") + ", " + StageFixture::resolution (8192, 8192, "edge");
+    StageFixture::writeText (file ("cameras.json"), camerasWith (StageFixture::orthoCamera (resolutions)));
+
+    juce::StringArray notes;
+    const auto assets = loadStageAssets (room, &notes);
+    const auto joined = notes.joinIntoString ("\n");
+    for (const auto* needle : { "source_stage_off_512.png: declares 16384 x 16384 pixels (at most 1024 a side); the sprite has no image",
+                                "listener_stage_512.png: declares 1025 x 1025 pixels (at most 1024 a side); the sprite has no image",
+                                "tall.png: declares 100 x 8193 pixels (at most 8192 a side); dropped",
+                                "wide.jpg: declares 16384 x 8 pixels (at most 8192 a side); dropped" })
+        EXPECT_TRUE (notes.contains (needle)) << needle << "\n" << joined;
+    EXPECT_EQ (notes.size(), 4) << joined; // one note each
+
+    const auto& stage = assets.views[STAGE];
+    EXPECT_FALSE (stage.sourceOff.image.isValid());
+    EXPECT_EQ (stage.sourceOff.pixelsPerMetre, 30.0f); // its metadata still counts
+    EXPECT_FALSE (stage.listener.image.isValid());
+    EXPECT_EQ (assets.views[PLAN].listener.image.getWidth(), stageSpriteLimits.side);
+    EXPECT_TRUE (stage.sourceEmit.image.isValid()); // the rest of the room loads
+    EXPECT_EQ (widthsOf (stage), (std::vector<int> { 960, 8192 }));
+
+    // The same file is a plate or a sprite by the limits it is decoded under.
+    juce::String failure;
+    EXPECT_FALSE (decodeStageImage (file ("listener_stage_512.png"), stageSpriteLimits, nullptr, &failure).isValid());
+    EXPECT_EQ (failure, "declares 1025 x 1025 pixels (at most 1024 a side)");
+    EXPECT_TRUE (decodeStageImage (file ("listener_stage_512.png"), stagePlateLimits).isValid());
+}
+
+TEST (StageAssets, ARoomsImagesTakeAtMostTheirBudget)
+{
+    StageFixture fixture;
+    const auto room = fixture.folder ("room1");
+    StageFixture::writeRoom (room, 1);
+    // One plate at the plate cap takes half the budget; a second one, which only claims that
+    // size, would take the room past it.
+    const auto side = stagePlateLimits.side;
+    StageFixture::writeLargePng (room.getChildFile ("big.png"), side, side);
+    StageFixture::writePng (room.getChildFile ("claims.png"), solidImage (8, 8, { 1, 1, 1, 255 }));
+    StageFixture::patchPngSize (room.getChildFile ("claims.png"), side, side);
+    StageFixture::writeText (room.getChildFile ("cameras.json"),
+                             camerasWith (StageFixture::orthoCamera (StageFixture::resolution (8000, 8000, "claims") + ", "
+                                                                     + StageFixture::resolution (8192, 8192, "big"))));
+
+    const auto assets = loadStageAssets (room);
+    // The fixture's sprites: ten of 64 x 64 and six of 32 x 32.
+    const std::int64_t sprites = (10 * 64 * 64 + 6 * 32 * 32) * 4;
+    EXPECT_EQ (assets.decodedBytesLeft(), maxStageDecodedBytes - sprites);
+
+    ScopedVariable logVariable ("SENNWICK_STAGE_LOG", fixture.root.getChildFile ("stage.log").getFullPathName().toStdString());
+    CapturedErrors errors;
+    int w = 0, h = 0;
+    const std::int64_t plate = (std::int64_t) side * side * 4;
+    EXPECT_EQ (assets.pickPlate (STAGE, 8192, w, h).getWidth(), side);
+    EXPECT_EQ (assets.decodedBytesLeft(), maxStageDecodedBytes - sprites - plate);
+    EXPECT_TRUE (errors.written().isEmpty()) << errors.written();
+
+    EXPECT_FALSE (assets.pickPlate (STAGE, 8000, w, h).isValid());
+    EXPECT_FALSE (assets.pickPlate (STAGE, 8000, w, h).isValid());
+    EXPECT_EQ (assets.decodedBytesLeft(), maxStageDecodedBytes - sprites - plate);
     juce::StringArray lines;
-    lines.addLines (log.loadFileAsString());
+    lines.addLines (errors.written());
     lines.removeEmptyStrings();
-    ASSERT_EQ (lines.size(), 1) << log.loadFileAsString();
-    EXPECT_TRUE (lines[0].contains (" room 1: ")) << lines[0];
-    EXPECT_TRUE (lines[0].endsWith ("cut.png: the plate does not decode; the view is drawn without it")) << lines[0];
+    ASSERT_EQ (lines.size(), 1) << errors.written();
+    EXPECT_TRUE (lines[0].endsWith ("claims.png: its 8192 x 8192 pixels would take the room's images past 512 MiB; the view is drawn without it"))
+        << lines[0];
+
+    // Moving the art moves what it may still take.
+    const auto moved = StageAssets (loadStageAssets (room));
+    EXPECT_EQ (moved.decodedBytesLeft(), maxStageDecodedBytes - sprites);
+}
+
+TEST (StageAssets, AnImageWhoseMemoryCannotBeHadIsNullNotACrash)
+{
+    // The framework's own images would hand out null pixels for this; the decoder would then
+    // write through them.
+    EXPECT_FALSE (newStageImage (60000, 60000).isValid());
+    EXPECT_FALSE (newStageImage (0, 10).isValid());
+    const auto small = newStageImage (3, 2);
+    ASSERT_TRUE (small.isValid());
+    EXPECT_EQ (small.getFormat(), juce::Image::ARGB);
+
+    // A header that claims 60000 x 60000 decoded with no side cap: its memory is refused, and
+    // the decoder says so rather than failing later on its data.
+    StageFixture fixture;
+    const auto lying = fixture.root.getChildFile ("lying.png");
+    StageFixture::writePng (lying, solidImage (8, 8, { 1, 2, 3, 255 }));
+    StageFixture::patchPngSize (lying, 60000, 60000);
+    juce::MemoryBlock bytes;
+    lying.loadFileAsData (bytes);
+    bool outOfMemory = false;
+    EXPECT_FALSE (decodeStagePng (static_cast<const std::uint8_t*> (bytes.getData()), bytes.getSize(), 65535, &outOfMemory).isValid());
+    EXPECT_TRUE (outOfMemory);
+    outOfMemory = false;
+    StageFixture::patchPngSize (lying, 8, 8);
+    bytes.reset();
+    lying.loadFileAsData (bytes);
+    bytes.setSize (bytes.getSize() - 20); // cut: damaged, not a matter of memory
+    EXPECT_FALSE (decodeStagePng (static_cast<const std::uint8_t*> (bytes.getData()), bytes.getSize(), 65535, &outOfMemory).isValid());
+    EXPECT_FALSE (outOfMemory);
+}
+
+TEST (StageAssets, ResolutionsAreReadUpToTheCapAndEachPlateHeaderOnce)
+{
+    StageFixture fixture;
+    const auto room = fixture.folder ("room1");
+    StageFixture::writeRoom (room, 1);
+    juce::StringArray stage, plan;
+    for (int i = 0; i < 40; ++i)
+        stage.add (StageFixture::resolution (100 + i, 100, "stage_1920"));
+    for (int i = 0; i < 3; ++i)
+        plan.add (StageFixture::resolution (200 + i, 100, "stage_1920"));
+    StageFixture::writeText (room.getChildFile ("cameras.json"),
+                             "{ \"room\": 1, \"cameras\": { \"stage\": " + StageFixture::orthoCamera (stage.joinIntoString (", "))
+                                 + ", \"plan\": " + StageFixture::orthoCamera (plan.joinIntoString (", ")) + " } }");
+
+    // Opens of the plate file, as the file system reports them.
+    const int watch = ::inotify_init1 (IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE (watch, 0);
+    ASSERT_GE (::inotify_add_watch (watch, room.getFullPathName().toRawUTF8(), IN_OPEN), 0);
+
+    juce::StringArray notes;
+    const auto cameras = readStageRoomCameras (room, &notes);
+
+    int opens = 0;
+    alignas (inotify_event) char events[64 * 1024];
+    for (ssize_t n; (n = ::read (watch, events, sizeof (events))) > 0;)
+        for (char* p = events; p < events + n;)
+        {
+            const auto* event = reinterpret_cast<const inotify_event*> (p);
+            opens += event->len > 0 && juce::String (event->name) == "stage_1920.jpg";
+            p += sizeof (inotify_event) + event->len;
+        }
+    ::close (watch);
+
+    EXPECT_EQ (opens, 1);
+    ASSERT_EQ (cameras.views[STAGE].plates.size(), (size_t) maxStageResolutionsPerView);
+    EXPECT_EQ (cameras.views[STAGE].plates.back().width, 100 + maxStageResolutionsPerView - 1); // the first ones
+    EXPECT_EQ (cameras.views[PLAN].plates.size(), 3u);
+    EXPECT_EQ (notes, juce::StringArray ("cameras.json: the stage camera lists 40 resolutions; only the first 16 are read"));
 }
 
 TEST (StageAssets, SingularCameraLeavesTheViewWithoutOne)

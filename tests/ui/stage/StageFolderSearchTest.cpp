@@ -326,7 +326,7 @@ TEST (StageFolderSearch, FoundArtThatCannotServeTheRoomIsNotFound)
     }
 }
 
-TEST (StageFolderSearch, DamagedFilesAreNamedInTheLog)
+TEST (StageFolderSearch, TheLogHoldsTheSearchLineAndDamagedFilesAreNamedOnStandardError)
 {
     StageFixture fixture;
     IsolatedSearch isolated (fixture);
@@ -335,15 +335,25 @@ TEST (StageFolderSearch, DamagedFilesAreNamedInTheLog)
     StageFixture::writeText (room.getChildFile ("listener_plan_512.png"), "\x89PNG but not really");
     StageFixture::writeText (room.getChildFile ("style.json"), "{ \"stage\": ");
 
+    CapturedErrors errors;
     const auto assets = findStageFolder (1);
     ASSERT_NE (assets, nullptr);
     EXPECT_FALSE (assets->views[PLAN].listener.image.isValid());
     EXPECT_TRUE (assets->views[STAGE].listener.image.isValid());
 
-    const auto text = isolated.logFile.loadFileAsString();
-    EXPECT_TRUE (text.contains ("room 1: " + room.getFullPathName() + " (SENNWICK_STAGE_ASSETS)\r\n")) << text;
-    EXPECT_TRUE (text.contains ("room 1: " + room.getFullPathName() + "/listener_plan_512.png: not a PNG or JPEG file")) << text;
-    EXPECT_TRUE (text.contains ("room 1: " + room.getFullPathName() + "/style.json: not a JSON object")) << text;
+    const auto lines = logLines (isolated.logFile);
+    ASSERT_EQ (lines.size(), 1) << isolated.logFile.loadFileAsString();
+    EXPECT_TRUE (lines[0].endsWith ("room 1: " + room.getFullPathName() + " (SENNWICK_STAGE_ASSETS)\r")) << lines[0];
+
+    const auto noted = errors.written();
+    EXPECT_TRUE (noted.contains ("room 1: " + room.getFullPathName() + "/listener_plan_512.png: not a PNG or JPEG file")) << noted;
+    EXPECT_TRUE (noted.contains ("room 1: " + room.getFullPathName() + "/style.json: not a JSON object")) << noted;
+
+    // Without the variable, neither.
+    errors.clear();
+    ScopedVariable unset ("SENNWICK_STAGE_LOG", std::nullopt);
+    EXPECT_NE (findStageFolder (1), nullptr);
+    EXPECT_TRUE (errors.written().isEmpty()) << errors.written();
 }
 
 TEST (StageFolderSearch, FixedTexts)

@@ -1,5 +1,10 @@
 #include "StageFixture.h"
 
+#include <zlib.h>
+
+#include <cstring>
+#include <vector>
+
 namespace sennwick::test
 {
 Bgra bytesAt (const juce::Image& image, int x, int y)
@@ -93,6 +98,79 @@ void StageFixture::writeJpeg (const juce::File& file, const juce::Image& image)
     juce::JPEGImageFormat jpeg;
     jpeg.setQuality (0.9f);
     writeImage (file, image.convertedToFormat (juce::Image::RGB), jpeg);
+}
+
+namespace
+{
+    void bigEndian32 (std::uint8_t* out, std::uint32_t value)
+    {
+        for (int i = 0; i < 4; ++i)
+            out[i] = (std::uint8_t) (value >> (24 - 8 * i));
+    }
+
+    /** One PNG chunk: length, type, data, CRC of type and data. */
+    void writeChunk (juce::OutputStream& out, const char* type, const std::uint8_t* data, std::size_t size)
+    {
+        std::vector<std::uint8_t> chunk (8 + size + 4);
+        bigEndian32 (chunk.data(), (std::uint32_t) size);
+        std::memcpy (chunk.data() + 4, type, 4);
+        if (size > 0)
+            std::memcpy (chunk.data() + 8, data, size);
+        bigEndian32 (chunk.data() + 8 + size, (std::uint32_t) ::crc32 (0, chunk.data() + 4, (uInt) (size + 4)));
+        out.write (chunk.data(), chunk.size());
+    }
+} // namespace
+
+void StageFixture::writeLargePng (const juce::File& file, int w, int h)
+{
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    static constexpr std::uint8_t signature[8] { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
+    out.write (signature, 8);
+    std::uint8_t header[13] {};
+    bigEndian32 (header, (std::uint32_t) w);
+    bigEndian32 (header + 4, (std::uint32_t) h);
+    header[8] = 8; // bits per channel
+    header[9] = 6; // RGBA
+    writeChunk (out, "IHDR", header, sizeof (header));
+
+    // Every row: filter byte 0, then the same grey pixels.
+    std::vector<std::uint8_t> row (1 + (std::size_t) w * 4, 128);
+    row[0] = 0;
+    for (std::size_t i = 4; i < row.size(); i += 4)
+        row[i] = 255;
+    std::vector<std::uint8_t> compressed (1 << 20);
+    z_stream z {};
+    deflateInit (&z, 1);
+    for (int y = 0; y <= h; ++y)
+    {
+        const bool last = y == h;
+        z.next_in = last ? nullptr : row.data();
+        z.avail_in = last ? 0 : (uInt) row.size();
+        int status = Z_OK;
+        do
+        {
+            z.next_out = compressed.data();
+            z.avail_out = (uInt) compressed.size();
+            status = deflate (&z, last ? Z_FINISH : Z_NO_FLUSH);
+            if (const auto produced = compressed.size() - z.avail_out; produced > 0)
+                writeChunk (out, "IDAT", compressed.data(), produced);
+        } while (last ? status == Z_OK : z.avail_out == 0);
+    }
+    deflateEnd (&z);
+    writeChunk (out, "IEND", nullptr, 0);
+}
+
+void StageFixture::patchPngSize (const juce::File& file, int w, int h)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    auto* b = static_cast<std::uint8_t*> (bytes.getData());
+    jassert (bytes.getSize() > 33 && std::memcmp (b + 12, "IHDR", 4) == 0);
+    bigEndian32 (b + 16, (std::uint32_t) w);
+    bigEndian32 (b + 20, (std::uint32_t) h);
+    bigEndian32 (b + 29, (std::uint32_t) ::crc32 (0, b + 12, 17));
+    file.replaceWithData (bytes.getData(), bytes.getSize());
 }
 
 juce::String StageFixture::resolution (int w, int h, const juce::String& plate)

@@ -3,6 +3,8 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
+#include <iostream>
+#include <sstream>
 
 namespace sennwick::test
 {
@@ -18,6 +20,23 @@ juce::Image solidImage (int w, int h, Bgra bgra);
 /** A solid sprite with a faint veil: every pixel has alpha veilAlpha, except an opaque
     rectangle (the object) of the given colour. */
 juce::Image veiledSprite (int w, int h, int veilAlpha, juce::Rectangle<int> object, juce::Colour colour);
+
+/** What is written to standard error (std::cerr) while the object lives. */
+class CapturedErrors
+{
+public:
+    CapturedErrors() : saved (std::cerr.rdbuf (text.rdbuf())) {}
+    ~CapturedErrors() { std::cerr.rdbuf (saved); }
+    CapturedErrors (const CapturedErrors&) = delete;
+    CapturedErrors& operator= (const CapturedErrors&) = delete;
+
+    juce::String written() const { return juce::String (text.str()); }
+    void clear() { text.str ({}); }
+
+private:
+    std::ostringstream text;
+    std::streambuf* saved;
+};
 
 /** A temporary folder, removed with everything in it when the fixture goes. Writes the small
     room folders every stage test reads. */
@@ -35,6 +54,14 @@ public:
     static void writeText (const juce::File& file, const juce::String& text);
     static void writePng (const juce::File& file, const juce::Image& image);
     static void writeJpeg (const juce::File& file, const juce::Image& image);
+
+    /** A valid w x h PNG of one opaque grey, written a row at a time so that no image of that
+        size is ever held: a 16384 x 16384 file is about 1 MB. */
+    static void writeLargePng (const juce::File& file, int w, int h);
+
+    /** Rewrites the size in a PNG's header, with the header's checksum made to match, so that
+        only the pixel data gives the lie away. */
+    static void patchPngSize (const juce::File& file, int w, int h);
 
     /** A camera object (JSON text) looking down -z from 10 m above the origin, axes aligned,
         with plates named name_W (JSON resolutions as given). */
