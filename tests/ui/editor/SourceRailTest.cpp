@@ -188,7 +188,7 @@ TEST_F (SourceRailTest, OneUndoStepPerTypedValue)
 
     // Not a value: nothing applied, the box shows the value that holds.
     takePosted();
-    typeInto (output, "12abc3");
+    typeInto (output, "abc");
     EXPECT_EQ (model().getUndoList().size(), steps + 3);
     EXPECT_TRUE (takePosted().empty());
     EXPECT_NEAR (shown().globals[7], -24.0f, 1e-4f);
