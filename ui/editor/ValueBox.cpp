@@ -41,10 +41,9 @@ void ValueBox::endEdit (bool commit)
     const auto text = editor.getText();
     if (commit && parseFunction && textFunction && text != textFunction() && ! parseFunction (text))
     {
-        // Nothing was applied: show the value that still holds, ready to be typed over.
+        // Nothing was applied; the text stays as typed, to be corrected, tried again or
+        // abandoned with Escape.
         invalid = true;
-        editor.setText (textFunction(), juce::dontSendNotification);
-        editor.selectAll();
         repaint();
         return;
     }

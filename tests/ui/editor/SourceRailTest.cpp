@@ -186,14 +186,14 @@ TEST_F (SourceRailTest, OneUndoStepPerTypedValue)
     EXPECT_EQ (model().getUndoList().size(), steps + 3);
     EXPECT_FALSE (r.unit (erTrim).box.isEditing());
 
-    // Not a value: nothing applied, the box shows the value that holds.
+    // Not a value: nothing applied, the box keeps the text as typed.
     takePosted();
     typeInto (output, "abc");
     EXPECT_EQ (model().getUndoList().size(), steps + 3);
     EXPECT_TRUE (takePosted().empty());
     EXPECT_NEAR (shown().globals[7], -24.0f, 1e-4f);
     EXPECT_TRUE (r.unit (output).box.isInvalid());
-    EXPECT_EQ (r.unit (output).box.getEditor().getText(), "-24.0 dB");
+    EXPECT_EQ (r.unit (output).box.getEditor().getText(), "abc");
     r.unit (output).box.endEdit (false);
 
     // A source the model no longer knows: typed values are rejected.
