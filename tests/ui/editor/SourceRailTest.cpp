@@ -307,8 +307,8 @@ TEST_F (SourceRailTest, RedrawConfinedToTheChangedKnobAndColourTintsEverything)
     const auto after = paintToImage (r);
     const auto changed = differingArea (before, after);
     ASSERT_FALSE (changed.isEmpty());
-    // The knob's 104-unit square (one pixel more) and its value text under it.
-    const juce::Rectangle<int> square (168 + 28 - 53, 432 + 28 - 53, 106, 106 + 49 + 22);
+    // The knob's cell, 100 units across and 104 (and a pixel) up and down, and its value text.
+    const juce::Rectangle<int> square (168 + 28 - 50, 432 + 28 - 53, 100, 106 + 49 + 22);
     EXPECT_TRUE (square.contains (changed)) << changed.toString();
 
     // Grey to red: the jewel and every lit part take the red tint.
@@ -322,6 +322,38 @@ TEST_F (SourceRailTest, RedrawConfinedToTheChangedKnobAndColourTintsEverything)
     const auto jewel = juce::Rectangle<int> (43, 48, 34, 34);
     EXPECT_TRUE (differingArea (after, red).intersects (jewel));
     saveShot (red, "rail-red");
+}
+
+TEST_F (SourceRailTest, ATurnedKnobDrawsAsAFreshCardWouldWithItsWholeRing)
+{
+    // Lit rings side by side, at twice the density, where their outer glows meet between cells.
+    addPeers();
+    auto& r = rail (1);
+    const auto fresh = [&]
+    {
+        r.resized(); // drops the card, so the next paint draws every part again
+        return paintToImage (r, 2.0f);
+    };
+    r.unit (0).knob.setValue (100.0, juce::dontSendNotification);
+    r.unit (1).knob.setValue (30.0, juce::dontSendNotification);
+    r.unit (2).knob.setValue (0.0, juce::dontSendNotification);
+    paintToImage (r, 2.0f);
+
+    // Each knob redrawn alone leaves its neighbours as a whole new card draws them.
+    for (const auto& [knob, value] : { std::pair { 1, 31.0 }, std::pair { 0, 99.0 }, std::pair { 2, 200.0 }, std::pair { 1, 80.0 } })
+    {
+        const auto before = paintToImage (r, 2.0f);
+        r.unit (knob).knob.setValue (value, juce::dontSendNotification);
+        const auto turned = paintToImage (r, 2.0f);
+        EXPECT_EQ (differingArea (turned, fresh()), juce::Rectangle<int>()) << "knob " << knob;
+        if (knob == 2)
+        {
+            // AIR lit through 12 o'clock: its ring's top reaches past 50 units from the centre.
+            const auto changed = differingArea (before, turned);
+            EXPECT_LT (changed.getY(), (246 + 28 - 50) * 2) << changed.toString();
+        }
+    }
+    saveShot (paintToImage (r, 2.0f), "rail@2x-knobs");
 }
 
 TEST_F (SourceRailTest, SitsBelowTheHeaderBarsClickableStrip)
@@ -351,3 +383,4 @@ TEST_F (SourceRailTest, SitsBelowTheHeaderBarsClickableStrip)
     }
     saveShot (frame, "editor-layout");
 }
+
