@@ -1,6 +1,7 @@
 #include "ui/editor/support/PanelTestSupport.h"
 #include "ui/editor/HeaderBar.h"
 #include "ui/kit/ArtFonts.h"
+#include "ui/kit/support/TooltipCard.h"
 
 #include "core/support/StageModelFixture.h"
 
@@ -237,6 +238,22 @@ TEST_F (HeaderBarTest, SyncTakesOnlyThePillsRightEndAndItsLabelFitsThere)
 
     view.kind = viewKind::stage;
     saveShot (paintToImage (b, 1.0f).getClippedImage ({ 340, 0, 300, 56 }), "header-sync");
+}
+
+TEST_F (HeaderBarTest, EveryTooltipShowsWhole)
+{
+    addTwoPeers (false);
+    auto& b = bar();
+    model().setGlobal ("seat", 40.0f);
+    b.refresh();
+    juce::StringArray texts { b.tooltipAt (centreOf (header::zone::sync)) };
+    for (int z = 0; z < header::kNumZones; ++z)
+        texts.add (b.tooltipAt (centreOf (z)));
+    model().undo();
+    b.refresh();
+    texts.add (b.tooltipAt (centreOf (header::zone::undo))); // nothing to undo
+    EXPECT_FALSE (texts.contains ({}));
+    sennwick::testsupport::expectTooltipsFit (texts, "tooltip-header");
 }
 
 TEST_F (HeaderBarTest, SameSpotOpensTheRoomMenuWhileSettingsAgree)

@@ -2,6 +2,7 @@
 #include "ui/editor/HeaderBar.h"
 #include "ui/editor/RailArt.h"
 #include "ui/editor/SourceRail.h"
+#include "ui/kit/support/TooltipCard.h"
 
 #include "core/stage/TrackRoles.h"
 #include "core/support/StageModelFixture.h"
@@ -354,6 +355,19 @@ TEST_F (SourceRailTest, ATurnedKnobDrawsAsAFreshCardWouldWithItsWholeRing)
         }
     }
     saveShot (paintToImage (r, 2.0f), "rail@2x-knobs");
+}
+
+TEST_F (SourceRailTest, EveryTooltipShowsWhole)
+{
+    addPeers();
+    auto& r = rail();
+    juce::StringArray texts;
+    for (auto* child : r.getChildren())
+        if (auto* client = dynamic_cast<juce::TooltipClient*> (child))
+            texts.add (client->getTooltip());
+    texts.removeEmptyStrings();
+    EXPECT_EQ (texts.size(), 6 * 2 + 4) << "six knobs, their boxes and four keys";
+    sennwick::testsupport::expectTooltipsFit (texts, "tooltip-rail");
 }
 
 TEST_F (SourceRailTest, SitsBelowTheHeaderBarsClickableStrip)
