@@ -343,7 +343,7 @@ juce::String TransportStrip::getTooltip()
         case back: return juce::String::fromUTF8 ("BACK \xe2\x80\x94 to the start of the song, or of the loop.");
         case play: return juce::String::fromUTF8 ("PLAY \xe2\x80\x94 play or stop the song; Space does the same.");
         case loop: return juce::String::fromUTF8 ("LOOP \xe2\x80\x94 play the region you laid on the timeline over and over; without one the whole song loops.");
-        case timeline: return juce::String::fromUTF8 ("TIMELINE \xe2\x80\x94 click or drag to move the playhead; Cmd-drag lays a loop region, double-click clears it.");
+        case timeline: return juce::String::fromUTF8 ("TIMELINE \xe2\x80\x94 click or drag to move the playhead; Ctrl-drag lays a loop region, double-click clears it.");
         case exportMix: return juce::String::fromUTF8 ("EXPORT MIX \xe2\x80\x94 the whole song as a 24-bit WAV, exactly what you hear.");
         default: return {};
     }

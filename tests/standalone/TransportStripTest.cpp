@@ -1,6 +1,8 @@
 #include "standalone/TransportStrip.h"
 #include "support/StemTestKit.h"
+#include "ui/editor/support/PanelTestSupport.h"
 #include "ui/editor/support/Shots.h"
+#include "ui/kit/support/TooltipCard.h"
 
 #include <gtest/gtest.h>
 
@@ -230,4 +232,24 @@ TEST_F (TransportStripTest, RestingControlsAreDrawnAndTheLoopBandLightsTheTrack)
     EXPECT_GT (brightness (plain, strip.zoneBounds (TransportStrip::back)), background + 0.02f) << "BACK at rest";
     const auto band = juce::Rectangle<float> (strip.xAtSample (48000 * 16), 22, 10, 2);
     EXPECT_GT (brightness (lit, band), brightness (plain, band)) << "loop band and progress over the track";
+}
+
+TEST_F (TransportStripTest, TooltipsSayCtrlAndShowWhole)
+{
+    strip.setSize (1440, 56);
+    song (48000 * 10);
+    juce::StringArray texts;
+    for (const bool demo : { false, true })
+    {
+        strip.setDemoAvailable (demo);
+        for (int zone = 0; zone < TransportStrip::zoneCount; ++zone)
+        {
+            strip.mouseMove (ui::testing::mouseAt (strip, centreOf (zone), {}));
+            texts.addIfNotAlreadyThere (strip.getTooltip());
+        }
+    }
+    EXPECT_EQ (texts.size(), TransportStrip::zoneCount + 1) << "OPEN names Ctrl-D while the demo song is there";
+    strip.mouseMove (ui::testing::mouseAt (strip, centreOf (TransportStrip::timeline), {}));
+    EXPECT_TRUE (strip.getTooltip().contains ("Ctrl-drag lays a loop region")) << strip.getTooltip();
+    testsupport::expectTooltipsFit (texts, "tooltip-strip");
 }
