@@ -319,7 +319,7 @@ void TransportStrip::mouseDoubleClick (const juce::MouseEvent& e)
 
 void TransportStrip::timerCallback()
 {
-    const auto head = session.playPosition.load();
+    const auto head = shownPosition();
     if (head == lastPlayHead)
         return;
     lastPlayHead = head;
@@ -347,6 +347,20 @@ juce::String TransportStrip::getTooltip()
         case exportMix: return juce::String::fromUTF8 ("EXPORT MIX \xe2\x80\x94 the whole song as a 24-bit WAV, exactly what you hear.");
         default: return {};
     }
+}
+
+std::int64_t TransportStrip::shownPosition() const
+{
+    // Stopped, the strip repaints only on the mouse's actions, and a seek is taken on the
+    // device's next block: the target is drawn at once rather than the place it leaves.
+    if (const auto seek = session.pendingSeek.load(); seek >= 0)
+        return seek;
+    return session.playPosition.load();
+}
+
+juce::String TransportStrip::elapsedText() const
+{
+    return formatTime (session.length > 0 ? shownPosition() : 0);
 }
 
 juce::String TransportStrip::titleText() const
@@ -402,7 +416,7 @@ void TransportStrip::drawProgress (float pixelsPerUnit)
         return;
 
     const float s = (float) getWidth() / kDesignWidth;
-    const float head = xAtSample (session.playPosition.load()) / s;
+    const float head = xAtSample (shownPosition()) / s;
     const float artScale = art.scale;
 
     // The fill ends at the play head with a soft edge two units wide. The well's art is dark
@@ -497,7 +511,7 @@ void TransportStrip::paint (juce::Graphics& g)
                    area (116, 15, 202, 13), juce::Justification::bottomLeft, withStems ? 0.3f : 0.0f);
     ui::art::glowText (g, subtitleText(), ui::art::captionFont (7.8f * s).withExtraKerningFactor (0.08f), juce::Colour (0xff8c88a0u),
                    area (116, 30, 202, 11), juce::Justification::topLeft, 0.0f);
-    ui::art::glowText (g, formatTime (withStems ? session.playPosition.load() : 0), ui::art::valueFont (11.5f * s),
+    ui::art::glowText (g, elapsedText(), ui::art::valueFont (11.5f * s),
                    juce::Colour (withStems ? 0xffece9f8u : 0xff6e6a80u), elapsedArea, juce::Justification::centred,
                    withStems ? 0.35f : 0.0f);
     ui::art::glowText (g, formatTime (session.length), ui::art::valueFont (11.5f * s), juce::Colour (withStems ? 0xff8c88a0u : 0xff6e6a80u),

@@ -94,9 +94,14 @@ public:
     int stems() const { return stemCount; }
     bool isDeviceMissing() const { return deviceMissing; }
 
-    /** The two lines of the title area, as painted. */
+    /** Where the play head is drawn: a seek not yet taken by the audio thread shows where it
+        goes, else the session's play position. */
+    std::int64_t shownPosition() const;
+
+    /** The two lines of the title area and the elapsed time, as painted. */
     juce::String titleText() const;
     juce::String subtitleText() const;
+    juce::String elapsedText() const;
 
     juce::String getTooltip() override;
     void paint (juce::Graphics&) override;

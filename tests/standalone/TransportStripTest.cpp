@@ -209,6 +209,34 @@ TEST_F (TransportStripTest, ControlsActOnReleaseOverTheSameZoneAndOnlyWithASong)
     EXPECT_EQ (session.pendingSeek.load(), 0) << "a song of one sample seeks to 0";
 }
 
+TEST_F (TransportStripTest, ASeekWhileStoppedShowsAtOnceWhereItGoes)
+{
+    strip.setSize (1440, 56);
+    song (48000 * 50);
+    session.playPosition = 48000 * 5;
+    const auto before = testsupport::drawOffScreen (strip, juce::Colours::black, "strip-before-seek.png", 2.0f);
+    EXPECT_EQ (strip.elapsedText(), "0:05.0");
+
+    // A click at 30 s while stopped: the audio thread has not taken the seek yet.
+    const auto target = atSample (48000 * 30);
+    strip.press (target, false);
+    strip.release (target);
+    const auto seek = session.pendingSeek.load();
+    ASSERT_GE (seek, 0);
+    EXPECT_EQ (session.playPosition.load(), 48000 * 5);
+    EXPECT_EQ (strip.shownPosition(), seek);
+    EXPECT_EQ (strip.elapsedText(), "0:30.0");
+    const auto pending = testsupport::drawOffScreen (strip, juce::Colours::black, "strip-after-seek.png", 2.0f);
+    const auto moved = ui::testing::differingArea (before, pending);
+    EXPECT_LT (moved.getX(), juce::roundToInt (strip.xAtSample (48000 * 5) * 2.0f)) << "the old head goes";
+    EXPECT_GT (moved.getRight(), juce::roundToInt (target.x * 2.0f)) << "the new one shows";
+
+    // The audio thread takes it: nothing on screen changes.
+    session.playPosition = session.pendingSeek.exchange (-1);
+    const auto taken = testsupport::drawOffScreen (strip, juce::Colours::black, "strip-seek-taken.png", 2.0f);
+    EXPECT_TRUE (ui::testing::differingArea (pending, taken).isEmpty());
+}
+
 TEST_F (TransportStripTest, RestingControlsAreDrawnAndTheLoopBandLightsTheTrack)
 {
     strip.setSize (1440, 56);
