@@ -352,13 +352,16 @@ void PlayerComponent::loadDemoSong()
                 files.add (file);
 
     if (! files.isEmpty())
+    {
         loadStems (files, session.demo.title, true);
-    if (session.isDemo)
-        return;
+        if (session.isDemo)
+            return;
+    }
 
     // The folder went away (or changed) while the demo was being opened: the audio callback
     // is detached and the editor gone by now, so end in a clean empty stage rather than
-    // leave the stems that were there without sound or stage.
+    // leave the stems that were there (the demo song itself, when it was open) without sound
+    // or stage.
     strip.setDemoAvailable (false);
     loadStems ({}, {}, false);
 }

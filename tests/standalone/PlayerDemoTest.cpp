@@ -169,6 +169,32 @@ TEST_F (PlayerDemoTest, ADemoFolderThatVanishesWhileOpeningLeavesACleanEmptyStag
     EXPECT_FALSE (player.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey, juce::ModifierKeys::shiftModifier, 0)));
 }
 
+TEST_F (PlayerDemoTest, TheOpenDemoSongsFolderVanishingOnCtrlDLeavesACleanEmptyStage)
+{
+    PlayerComponent player;
+    auto& devices = player.getDeviceManager();
+    devices.addAudioDeviceType (std::make_unique<DummyDeviceType>());
+    devices.setCurrentAudioDeviceType ("Dummy", true);
+    ASSERT_NE (devices.getCurrentAudioDevice(), nullptr);
+    player.openDemoSong();
+    runLoopUntil ([&] { return player.getSession().isDemo && ! player.isOpening(); }, 5000);
+    ASSERT_TRUE (player.getSession().isDemo);
+
+    // The device prepares the session whenever the player's callback is attached again.
+    EXPECT_TRUE (player.keyPressed (juce::KeyPress ('d', juce::ModifierKeys::commandModifier, 0)));
+    ASSERT_TRUE (player.isOpening());
+    player.getSession().blockSize = 1;
+    demo.deleteRecursively();
+    runLoopUntil ([&] { return ! player.isOpening(); }, 2000);
+
+    EXPECT_FALSE (player.isOpening());
+    EXPECT_TRUE (player.getSession().stems.empty());
+    EXPECT_FALSE (player.getSession().isDemo);
+    EXPECT_EQ (player.getEditor(), nullptr);
+    EXPECT_EQ (player.getStrip().titleText(), "No stems yet");
+    EXPECT_EQ (player.getSession().blockSize, DummyDevice::kBlock) << "the audio callback is attached again";
+}
+
 TEST_F (PlayerDemoTest, TwoOpeningsWithinTheDelayLoadOnceAndADropCancelsThem)
 {
     PlayerComponent player;
