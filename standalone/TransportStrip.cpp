@@ -109,6 +109,11 @@ void TransportStrip::setDemoAvailable (bool available)
 
 void TransportStrip::setDeviceMissing (bool missing)
 {
+    if (missing && session.playing.exchange (false))
+    {
+        matchTimer();
+        repaint();
+    }
     if (std::exchange (deviceMissing, missing) != missing)
         repaint();
 }
