@@ -1,6 +1,7 @@
 #pragma once
 #include "standalone/StemSession.h"
 #include "standalone/TransportStrip.h"
+#include "ui/editor/WindowKeys.h"
 #include "ui/stage/StageAssets.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -127,6 +128,8 @@ private:
     std::int32_t generation = 0;
     juce::String statusText;
     std::unique_ptr<juce::AlertWindow> question;
+    // Space, Ctrl-O and Ctrl-D from wherever in the window, also before anything was clicked.
+    ui::WindowKeys keys { *this, *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlayerComponent)
 };

@@ -65,6 +65,9 @@ void drawRestingFaces (juce::Image& base, const ui::art::FooterArt& art, float p
 TransportStrip::TransportStrip (StemSession& s) : session (s)
 {
     setOpaque (true);
+    // A click here leaves the keyboard where it was, so every shortcut keeps working.
+    setWantsKeyboardFocus (false);
+    setMouseClickGrabsKeyboardFocus (false);
     setSession();
 }
 

@@ -38,6 +38,9 @@ namespace
 HeaderBar::HeaderBar (stage::StageModel& m, StageViewLink& v) : model (m), view (v)
 {
     setOpaque (false);
+    // A click here leaves the keyboard where it was, so every shortcut keeps working.
+    setWantsKeyboardFocus (false);
+    setMouseClickGrabsKeyboardFocus (false);
     presentMenu = [this] (MenuRequest request) { showPopupMenu (*this, std::move (request)); };
 }
 

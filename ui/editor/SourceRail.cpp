@@ -31,6 +31,9 @@ namespace
 SourceRail::SourceRail (stage::StageModel& m, StageViewLink& v) : model (m), view (v)
 {
     setOpaque (false);
+    // A click here leaves the keyboard where it was, so every shortcut keeps working.
+    setWantsKeyboardFocus (false);
+    setMouseClickGrabsKeyboardFocus (false);
     for (int k = 0; k < kNumRailKnobs; ++k)
         setUpUnit (k);
 

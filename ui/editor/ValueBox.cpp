@@ -4,7 +4,9 @@ namespace sennwick::ui::controls
 {
 ValueBox::ValueBox()
 {
+    // Typed into, so it may hold the keys; a click opens the editor, which takes them itself.
     setWantsKeyboardFocus (true);
+    setMouseClickGrabsKeyboardFocus (false);
     editor.setMultiLine (false);
     editor.setSelectAllWhenFocused (true);
     editor.setJustification (juce::Justification::centredLeft);
@@ -49,6 +51,10 @@ void ValueBox::endEdit (bool commit)
     }
     editing = false;
     invalid = false;
+    // The keys go back to the window rather than stay with the box, so the shortcuts work
+    // again once the typing is done.
+    if (hasKeyboardFocus (true))
+        giveAwayKeyboardFocus();
     editor.setVisible (false);
     repaint();
 }
