@@ -112,13 +112,12 @@ void TransportStrip::setDemoAvailable (bool available)
 
 void TransportStrip::setDeviceMissing (bool missing)
 {
+    if (std::exchange (deviceMissing, missing) == missing)
+        return;
+    // The device went away: nothing moves the play head any more, so the song stops.
     if (missing && session.playing.exchange (false))
-    {
         matchTimer();
-        repaint();
-    }
-    if (std::exchange (deviceMissing, missing) != missing)
-        repaint();
+    repaint();
 }
 
 void TransportStrip::matchTimer()

@@ -66,8 +66,8 @@ public:
     void togglePlay();
     /** Whether the demo song can be opened; it changes OPEN's tooltip. */
     void setDemoAvailable (bool available);
-    /** Whether the player has no running audio output device; the strip says so, and a song
-        that was playing stops, as nothing moves its play head any more. */
+    /** Whether the player has no running audio output device; the strip says so, and when the
+        device goes away a song that was playing stops, as nothing moves its play head any more. */
     void setDeviceMissing (bool missing);
 
     /** The first zone whose rectangle holds the point, or none. */

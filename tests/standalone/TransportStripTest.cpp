@@ -237,6 +237,23 @@ TEST_F (TransportStripTest, ASeekWhileStoppedShowsAtOnceWhereItGoes)
     EXPECT_TRUE (ui::testing::differingArea (pending, taken).isEmpty());
 }
 
+TEST_F (TransportStripTest, ADeviceGoingAwayStopsTheSongAndOnlyThat)
+{
+    strip.setSize (1440, 56);
+    song (48000 * 10);
+    strip.setDeviceMissing (true);
+    click (TransportStrip::play);
+    ASSERT_TRUE (session.playing.load()) << "PLAY works without a device, as it does at start";
+    strip.setDeviceMissing (true);
+    EXPECT_TRUE (session.playing.load()) << "a device still missing changes nothing";
+
+    strip.setDeviceMissing (false);
+    EXPECT_TRUE (session.playing.load());
+    strip.setDeviceMissing (true);
+    EXPECT_FALSE (session.playing.load()) << "the device went away";
+    EXPECT_TRUE (strip.subtitleText().startsWith ("NO OUTPUT DEVICE"));
+}
+
 TEST_F (TransportStripTest, RestingControlsAreDrawnAndTheLoopBandLightsTheTrack)
 {
     strip.setSize (1440, 56);
