@@ -323,10 +323,21 @@ TEST (Vst3Editor, KeysReachTheStageBeforeAnyClickAndAfterAClickOnAnyControl)
         sennwick::testsupport::HostedWindow window;
         ASSERT_TRUE (window.find (editor->getWindowHandle(), 1440, 900));
 
+        // Waits for what was sent to act, with the display's steady traffic stood in for.
+        const auto waitFor = [&] (const std::function<bool()>& done)
+        {
+            for (int tick = 0; ! done() && tick < 500; ++tick)
+            {
+                if (tick % 5 == 4)
+                    window.wake();
+                pumpFor (10);
+            }
+            return done();
+        };
         const auto key = [&] (unsigned long symbol, bool control, const std::function<bool()>& done, const char* what)
         {
             window.key (symbol, control);
-            EXPECT_TRUE (pumpUntil (done, 5000)) << what;
+            EXPECT_TRUE (waitFor (done)) << what;
         };
         const auto x = [&] { return plainOf (track, "x"); };
         // PLAN's key lights while the view is PLAN.
@@ -352,12 +363,12 @@ TEST (Vst3Editor, KeysReachTheStageBeforeAnyClickAndAfterAClickOnAnyControl)
         // After a click on a control of each panel.
         const auto layout = sennwick::ui::editorLayout (1440, 900, false);
         window.click (sennwick::ui::header::kZones[(size_t) sennwick::ui::header::zone::stage].area.getCentre().toInt());
-        EXPECT_TRUE (pumpUntil ([&] { return ! planIsLit(); }, 5000)) << "the click on STAGE";
+        EXPECT_TRUE (waitFor ([&] { return ! planIsLit(); })) << "the click on STAGE";
         key (XK_p, false, planIsLit, "P after a click on the header's STAGE key");
 
         const float lock = plainOf (track, "levelLock");
         window.click (layout.rail.getPosition() + juce::Point<int> (96, 613));
-        EXPECT_TRUE (pumpUntil ([&] { return plainOf (track, "levelLock") != lock; }, 5000)) << "the click on LEVEL LOCK";
+        EXPECT_TRUE (waitFor ([&] { return plainOf (track, "levelLock") != lock; })) << "the click on LEVEL LOCK";
         const float x1 = x();
         key (XK_Left, false, [&] { return x() < x1 - 1.0e-3f; }, "an arrow after a click on a rail key");
 
@@ -371,7 +382,7 @@ TEST (Vst3Editor, KeysReachTheStageBeforeAnyClickAndAfterAClickOnAnyControl)
         pumpFor (200);
         for (const auto symbol : { XK_4, XK_0, XK_Return })
             window.key (symbol);
-        EXPECT_TRUE (pumpUntil ([&] { return std::abs (plainOf (track, "aim") - 40.0f) < 0.05f; }, 5000)) << "the typed value";
+        EXPECT_TRUE (waitFor ([&] { return std::abs (plainOf (track, "aim") - 40.0f) < 0.05f; })) << "the typed value";
         key (XK_p, false, [&] { return ! planIsLit(); }, "P after a value was typed");
         saveShot (window.capture(), "hosted-editor-keys.png");
 

@@ -271,11 +271,21 @@ TEST_F (PlayerDemoTest, EveryKeyWorksInTheWindowFromTheStartAndAfterAClickOnAnyC
     // Events as a display delivers them to the player's window, the pointer left where it is.
     testsupport::HostedWindow display (false);
     ASSERT_TRUE (display.find (window->getWindowHandle(), 1440, 956));
+    // Waits for what was sent to act, with the display's steady traffic stood in for.
+    const auto waitFor = [&] (const std::function<bool()>& done)
+    {
+        for (int tick = 0; ! done() && tick < 300; ++tick)
+        {
+            if (tick % 5 == 4)
+                display.wake();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        }
+        return done();
+    };
     const auto expectKey = [&] (unsigned long symbol, bool control, const std::function<bool()>& done, const char* what)
     {
         display.key (symbol, control);
-        runLoopUntil (done, 3000);
-        EXPECT_TRUE (done()) << what;
+        EXPECT_TRUE (waitFor (done)) << what;
     };
     const auto selectedX = [&] { return model.findSource (view.selection().front())->x; };
     const auto space = [&] (const char* after)
@@ -306,6 +316,7 @@ TEST_F (PlayerDemoTest, EveryKeyWorksInTheWindowFromTheStartAndAfterAClickOnAnyC
     const auto click = [&] (juce::Point<int> at)
     {
         display.click (at);
+        display.wake();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     };
     ASSERT_EQ (view.viewKind(), ui::STAGE);
@@ -317,8 +328,7 @@ TEST_F (PlayerDemoTest, EveryKeyWorksInTheWindowFromTheStartAndAfterAClickOnAnyC
     const auto locked = [&] { return stage::sourceParameter (*model.findSource (view.selection().front()), "levelLock"); };
     const auto lockBefore = locked();
     click (layout.rail.getPosition() + juce::Point<int> (96, 613));
-    runLoopUntil ([&] { return locked() != lockBefore; }, 2000);
-    EXPECT_NE (locked(), lockBefore) << "the click reached LEVEL LOCK";
+    EXPECT_TRUE (waitFor ([&] { return locked() != lockBefore; })) << "the click reached LEVEL LOCK";
     space ("Space after a click on a rail key");
     space ("and again");
 
@@ -327,8 +337,7 @@ TEST_F (PlayerDemoTest, EveryKeyWorksInTheWindowFromTheStartAndAfterAClickOnAnyC
     p ("and back");
 
     click (layout.drawer.getCentre());
-    runLoopUntil ([&] { return editor->getCollisionDrawer().isOpen(); }, 2000);
-    EXPECT_TRUE (editor->getCollisionDrawer().isOpen()) << "the click opened the drawer";
+    EXPECT_TRUE (waitFor ([&] { return editor->getCollisionDrawer().isOpen(); })) << "the click opened the drawer";
     const auto x2 = selectedX();
     expectKey (XK_Left, false, [&] { return selectedX() < x2; }, "an arrow after a click on the drawer");
 

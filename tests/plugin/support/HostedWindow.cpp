@@ -186,6 +186,21 @@ void HostedWindow::key (unsigned long keySymbol, bool control)
     x->symbols->xFlush (x->display);
 }
 
+void HostedWindow::wake()
+{
+    if (x->window == 0)
+        return;
+    ::XEvent event {};
+    auto& e = event.xclient;
+    e.type = ClientMessage;
+    e.display = x->display;
+    e.window = x->window;
+    e.message_type = x->symbols->xInternAtom (x->display, "SENNWICK_TEST_WAKE", False);
+    e.format = 32;
+    x->symbols->xSendEvent (x->display, x->window, False, NoEventMask, &event);
+    x->symbols->xFlush (x->display);
+}
+
 juce::Image HostedWindow::capture() const
 {
     const auto area = bounds();

@@ -36,6 +36,12 @@ public:
         hands it to the component that has the keyboard; with control, while Ctrl is held. */
     void key (unsigned long keySymbol, bool control = false);
 
+    /** Sends the window an event that asks for nothing. A program reads its events when its
+        connection has new data; one that read the last ones into its queue while waiting for
+        a reply of its own sees them only with the next arrival. A test waiting for what it
+        sent sends this now and then, as a display's steady traffic would. */
+    void wake();
+
     /** The window's pixels as they are on the display now. */
     juce::Image capture() const;
 
