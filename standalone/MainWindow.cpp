@@ -52,8 +52,6 @@ std::unique_ptr<MainWindow> createMainWindow()
     }
     window->centreWithSize (window->getWidth(), window->getHeight());
     window->setVisible (true);
-    // Space and the Ctrl keys work from the start, before anything was clicked.
-    window->getContentComponent()->grabKeyboardFocus();
     return window;
 }
 

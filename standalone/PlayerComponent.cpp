@@ -48,10 +48,18 @@ void PlayerComponent::Callback::audioDeviceStopped()
     session.reset();
 }
 
+void PlayerComponent::Callback::audioDeviceError (const juce::String&)
+{
+    // The device's thread, or whichever reports the error; the player reads the device's
+    // state on the message thread.
+    if (trouble != nullptr)
+        trouble->triggerAsyncUpdate();
+}
+
 //==============================================================================================
 PlayerComponent::PlayerComponent (ProcessorFactory factory)
     : session (factory ? std::move (factory) : ProcessorFactory (makeStandaloneProcessor), demoSong()),
-      callback (session),
+      callback (session, &deviceTrouble),
       strip (session)
 {
     setOpaque (true);
@@ -76,6 +84,7 @@ PlayerComponent::~PlayerComponent()
 {
     deviceManager.removeChangeListener (this);
     deviceManager.removeAudioCallback (&callback);
+    deviceTrouble.cancelPendingUpdate();
     editor.reset();
     question.reset();
     statusText = {};
@@ -90,7 +99,11 @@ void PlayerComponent::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void PlayerComponent::noteDevice()
 {
-    strip.setDeviceMissing (deviceManager.getCurrentAudioDevice() == nullptr);
+    // A device that stopped by itself (a sound server that went away) stays the current one,
+    // closed or without its callback: it counts as missing as much as none at all.
+    auto* device = deviceManager.getCurrentAudioDevice();
+    const bool running = device != nullptr && device->isOpen() && device->isPlaying();
+    strip.setDeviceMissing (! running);
 }
 
 double PlayerComponent::deviceRate()
@@ -352,13 +365,16 @@ void PlayerComponent::loadDemoSong()
                 files.add (file);
 
     if (! files.isEmpty())
+    {
         loadStems (files, session.demo.title, true);
-    if (session.isDemo)
-        return;
+        if (session.isDemo)
+            return;
+    }
 
     // The folder went away (or changed) while the demo was being opened: the audio callback
     // is detached and the editor gone by now, so end in a clean empty stage rather than
-    // leave the stems that were there without sound or stage.
+    // leave the stems that were there (the demo song itself, when it was open) without sound
+    // or stage.
     strip.setDemoAvailable (false);
     loadStems ({}, {}, false);
 }

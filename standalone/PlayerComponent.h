@@ -1,11 +1,13 @@
 #pragma once
 #include "standalone/StemSession.h"
 #include "standalone/TransportStrip.h"
+#include "ui/editor/WindowKeys.h"
 #include "ui/stage/StageAssets.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 namespace sennwick::standalone
@@ -20,20 +22,23 @@ class PlayerComponent : public juce::Component,
                         private juce::ChangeListener
 {
 public:
-    /** Runs the session from the audio device's thread. */
+    /** Runs the session from the audio device's thread. A device error is handed to the
+        message thread through trouble (when given), which then looks at the device again. */
     class Callback : public juce::AudioIODeviceCallback
     {
     public:
-        explicit Callback (StemSession& s) : session (s) {}
+        explicit Callback (StemSession& s, juce::AsyncUpdater* t = nullptr) : session (s), trouble (t) {}
 
         void audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs, float* const* outputs,
                                                int numOutputs, int numSamples,
                                                const juce::AudioIODeviceCallbackContext& context) override;
         void audioDeviceAboutToStart (juce::AudioIODevice* device) override;
         void audioDeviceStopped() override;
+        void audioDeviceError (const juce::String& message) override;
 
     private:
         StemSession& session;
+        juce::AsyncUpdater* trouble;
     };
 
     static constexpr float kDesignWidth = 1440.0f;
@@ -87,7 +92,20 @@ public:
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
 private:
+    /** Runs a function on the message thread after any thread asked for it. */
+    class MessageThreadCall : public juce::AsyncUpdater
+    {
+    public:
+        explicit MessageThreadCall (std::function<void()> f) : function (std::move (f)) {}
+        ~MessageThreadCall() override { cancelPendingUpdate(); }
+        void handleAsyncUpdate() override { function(); }
+
+    private:
+        std::function<void()> function;
+    };
+
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    /** Whether an output device is running; without one the strip says so and the song stops. */
     void noteDevice();
     void confirmOpenDemo();
     void loadDemoSong();
@@ -99,6 +117,7 @@ private:
 
     juce::AudioDeviceManager deviceManager;
     StemSession session;
+    MessageThreadCall deviceTrouble { [this] { noteDevice(); } };
     Callback callback;
     TransportStrip strip;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
@@ -109,6 +128,8 @@ private:
     std::int32_t generation = 0;
     juce::String statusText;
     std::unique_ptr<juce::AlertWindow> question;
+    // Space, Ctrl-O and Ctrl-D from wherever in the window, also before anything was clicked.
+    ui::WindowKeys keys { *this, *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlayerComponent)
 };

@@ -65,6 +65,9 @@ void drawRestingFaces (juce::Image& base, const ui::art::FooterArt& art, float p
 TransportStrip::TransportStrip (StemSession& s) : session (s)
 {
     setOpaque (true);
+    // A click here leaves the keyboard where it was, so every shortcut keeps working.
+    setWantsKeyboardFocus (false);
+    setMouseClickGrabsKeyboardFocus (false);
     setSession();
 }
 
@@ -109,8 +112,12 @@ void TransportStrip::setDemoAvailable (bool available)
 
 void TransportStrip::setDeviceMissing (bool missing)
 {
-    if (std::exchange (deviceMissing, missing) != missing)
-        repaint();
+    if (std::exchange (deviceMissing, missing) == missing)
+        return;
+    // The device went away: nothing moves the play head any more, so the song stops.
+    if (missing && session.playing.exchange (false))
+        matchTimer();
+    repaint();
 }
 
 void TransportStrip::matchTimer()
@@ -319,7 +326,7 @@ void TransportStrip::mouseDoubleClick (const juce::MouseEvent& e)
 
 void TransportStrip::timerCallback()
 {
-    const auto head = session.playPosition.load();
+    const auto head = shownPosition();
     if (head == lastPlayHead)
         return;
     lastPlayHead = head;
@@ -343,10 +350,24 @@ juce::String TransportStrip::getTooltip()
         case back: return juce::String::fromUTF8 ("BACK \xe2\x80\x94 to the start of the song, or of the loop.");
         case play: return juce::String::fromUTF8 ("PLAY \xe2\x80\x94 play or stop the song; Space does the same.");
         case loop: return juce::String::fromUTF8 ("LOOP \xe2\x80\x94 play the region you laid on the timeline over and over; without one the whole song loops.");
-        case timeline: return juce::String::fromUTF8 ("TIMELINE \xe2\x80\x94 click or drag to move the playhead; Cmd-drag lays a loop region, double-click clears it.");
+        case timeline: return juce::String::fromUTF8 ("TIMELINE \xe2\x80\x94 click or drag to move the playhead; Ctrl-drag lays a loop region, double-click clears it.");
         case exportMix: return juce::String::fromUTF8 ("EXPORT MIX \xe2\x80\x94 the whole song as a 24-bit WAV, exactly what you hear.");
         default: return {};
     }
+}
+
+std::int64_t TransportStrip::shownPosition() const
+{
+    // Stopped, the strip repaints only on the mouse's actions, and a seek is taken on the
+    // device's next block: the target is drawn at once rather than the place it leaves.
+    if (const auto seek = session.pendingSeek.load(); seek >= 0)
+        return seek;
+    return session.playPosition.load();
+}
+
+juce::String TransportStrip::elapsedText() const
+{
+    return formatTime (session.length > 0 ? shownPosition() : 0);
 }
 
 juce::String TransportStrip::titleText() const
@@ -402,7 +423,7 @@ void TransportStrip::drawProgress (float pixelsPerUnit)
         return;
 
     const float s = (float) getWidth() / kDesignWidth;
-    const float head = xAtSample (session.playPosition.load()) / s;
+    const float head = xAtSample (shownPosition()) / s;
     const float artScale = art.scale;
 
     // The fill ends at the play head with a soft edge two units wide. The well's art is dark
@@ -497,7 +518,7 @@ void TransportStrip::paint (juce::Graphics& g)
                    area (116, 15, 202, 13), juce::Justification::bottomLeft, withStems ? 0.3f : 0.0f);
     ui::art::glowText (g, subtitleText(), ui::art::captionFont (7.8f * s).withExtraKerningFactor (0.08f), juce::Colour (0xff8c88a0u),
                    area (116, 30, 202, 11), juce::Justification::topLeft, 0.0f);
-    ui::art::glowText (g, formatTime (withStems ? session.playPosition.load() : 0), ui::art::valueFont (11.5f * s),
+    ui::art::glowText (g, elapsedText(), ui::art::valueFont (11.5f * s),
                    juce::Colour (withStems ? 0xffece9f8u : 0xff6e6a80u), elapsedArea, juce::Justification::centred,
                    withStems ? 0.35f : 0.0f);
     ui::art::glowText (g, formatTime (session.length), ui::art::valueFont (11.5f * s), juce::Colour (withStems ? 0xff8c88a0u : 0xff6e6a80u),

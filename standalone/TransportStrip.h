@@ -66,7 +66,8 @@ public:
     void togglePlay();
     /** Whether the demo song can be opened; it changes OPEN's tooltip. */
     void setDemoAvailable (bool available);
-    /** Whether the player has no audio output device; the strip says so. */
+    /** Whether the player has no running audio output device; the strip says so, and when the
+        device goes away a song that was playing stops, as nothing moves its play head any more. */
     void setDeviceMissing (bool missing);
 
     /** The first zone whose rectangle holds the point, or none. */
@@ -94,9 +95,14 @@ public:
     int stems() const { return stemCount; }
     bool isDeviceMissing() const { return deviceMissing; }
 
-    /** The two lines of the title area, as painted. */
+    /** Where the play head is drawn: a seek not yet taken by the audio thread shows where it
+        goes, else the session's play position. */
+    std::int64_t shownPosition() const;
+
+    /** The two lines of the title area and the elapsed time, as painted. */
     juce::String titleText() const;
     juce::String subtitleText() const;
+    juce::String elapsedText() const;
 
     juce::String getTooltip() override;
     void paint (juce::Graphics&) override;

@@ -299,3 +299,97 @@ TEST (Vst3Editor, OpenedAndClosedFiftyTimesWhileAudioRuns)
     EXPECT_EQ (sennwick::platform::currentThreadCount(), threads);
     EXPECT_EQ (instances[0]->getActiveEditor(), nullptr);
 }
+
+TEST (Vst3Editor, KeysReachTheStageBeforeAnyClickAndAfterAClickOnAnyControl)
+{
+    // One hosted track in a real window; keys are sent to the plug-in's window as a display
+    // sends them, once each, and read back from the hosted instance's parameters and pixels.
+    sennwick::testsupport::internWindowManagerAtoms();
+    juce::ScopedJuceInitialiser_GUI gui;
+    Instances instances;
+    instances.push_back (loadSennwick());
+    ASSERT_NE (instances.back(), nullptr);
+    auto& track = *instances.back();
+    track.prepareToPlay (48000.0, 512);
+    pumpFor (500);
+    {
+        sennwick::testsupport::HostAudio audio (playing (instances), { 0.13 });
+        std::unique_ptr<juce::AudioProcessorEditor> editor (track.createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        editor->setTopLeftPosition (0, 0);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        pumpFor (2000);
+        sennwick::testsupport::HostedWindow window;
+        ASSERT_TRUE (window.find (editor->getWindowHandle(), 1440, 900));
+
+        // Waits for what was sent to act, with the display's steady traffic stood in for.
+        const auto waitFor = [&] (const std::function<bool()>& done)
+        {
+            for (int tick = 0; ! done() && tick < 500; ++tick)
+            {
+                if (tick % 5 == 4)
+                    window.wake();
+                pumpFor (10);
+            }
+            return done();
+        };
+        const auto key = [&] (unsigned long symbol, bool control, const std::function<bool()>& done, const char* what)
+        {
+            window.key (symbol, control);
+            EXPECT_TRUE (waitFor (done)) << what;
+        };
+        const auto x = [&] { return plainOf (track, "x"); };
+        // PLAN's key lights while the view is PLAN.
+        const auto planKey = sennwick::ui::header::kZones[(size_t) sennwick::ui::header::zone::plan].area.toNearestInt();
+        const auto planLight = [&]
+        {
+            const auto picture = window.capture();
+            float sum = 0.0f;
+            for (int py = planKey.getY(); py < planKey.getBottom(); ++py)
+                for (int px = planKey.getX(); px < planKey.getRight(); ++px)
+                    sum += picture.getPixelAt (px, py).getBrightness();
+            return sum / (float) planKey.getWidth() / (float) planKey.getHeight();
+        };
+        const float stageLit = planLight();
+        const auto planIsLit = [&] { return planLight() > stageLit + 0.03f; };
+
+        // Before anything was clicked.
+        const float x0 = x();
+        key (XK_Right, false, [&] { return x() > x0 + 1.0e-3f; }, "the right arrow moves the own track at once");
+        key (XK_z, true, [&] { return std::abs (x() - x0) < 1.0e-3f; }, "Ctrl-Z undoes it");
+        key (XK_p, false, planIsLit, "P switches to PLAN at once");
+
+        // After a click on a control of each panel.
+        const auto layout = sennwick::ui::editorLayout (1440, 900, false);
+        window.click (sennwick::ui::header::kZones[(size_t) sennwick::ui::header::zone::stage].area.getCentre().toInt());
+        EXPECT_TRUE (waitFor ([&] { return ! planIsLit(); })) << "the click on STAGE";
+        key (XK_p, false, planIsLit, "P after a click on the header's STAGE key");
+
+        const float lock = plainOf (track, "levelLock");
+        window.click (layout.rail.getPosition() + juce::Point<int> (96, 613));
+        EXPECT_TRUE (waitFor ([&] { return plainOf (track, "levelLock") != lock; })) << "the click on LEVEL LOCK";
+        const float x1 = x();
+        key (XK_Left, false, [&] { return x() < x1 - 1.0e-3f; }, "an arrow after a click on a rail key");
+
+        window.click (layout.drawer.getCentre());
+        pumpFor (200);
+        const float x2 = x();
+        key (XK_Right, false, [&] { return x() > x2 + 1.0e-3f; }, "an arrow after a click on the drawer");
+
+        // A value typed into AIM's box; the keys are the stage's again afterwards.
+        window.click (layout.rail.getPosition() + juce::Point<int> (196, 334));
+        pumpFor (200);
+        for (const auto symbol : { XK_4, XK_0, XK_Return })
+            window.key (symbol);
+        EXPECT_TRUE (waitFor ([&] { return std::abs (plainOf (track, "aim") - 40.0f) < 0.05f; })) << "the typed value";
+        key (XK_p, false, [&] { return ! planIsLit(); }, "P after a value was typed");
+        saveShot (window.capture(), "hosted-editor-keys.png");
+
+        editor.reset();
+        pumpFor (100);
+    }
+    track.releaseResources();
+    instances.clear();
+    pumpFor (20);
+}

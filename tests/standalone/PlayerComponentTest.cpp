@@ -1,11 +1,14 @@
 #include "standalone/MainWindow.h"
 #include "standalone/PlayerComponent.h"
 #include "standalone/StemFiles.h"
+#include "support/DummyDevice.h"
 #include "support/StemTestKit.h"
 #include "ui/editor/support/DesktopAtoms.h"
 #include "ui/editor/support/Shots.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace sennwick;
 using namespace sennwick::standalone;
@@ -39,6 +42,15 @@ void closeAlerts()
     runLoop (30);
 }
 
+/** Runs the message loop until done, for at most limitMs; false when it never came. */
+bool runLoopUntil (const std::function<bool()>& done, int limitMs)
+{
+    const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
+    while (! done() && juce::Time::getMillisecondCounter() < until)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    return done();
+}
+
 class PlayerComponentTest : public SessionTest
 {
 protected:
@@ -50,6 +62,34 @@ protected:
         for (const auto& stem : player->getSession().stems)
             n.add (stem->file.getFileName());
         return n;
+    }
+
+    /** The dummy output device, opened and running; a tone of ten seconds, playing through it. */
+    DummyDevice& playThroughADevice()
+    {
+        auto& devices = player->getDeviceManager();
+        devices.addAudioDeviceType (std::make_unique<DummyDeviceType>());
+        devices.setCurrentAudioDeviceType ("Dummy", true);
+        auto* device = dynamic_cast<DummyDevice*> (devices.getCurrentAudioDevice());
+        EXPECT_NE (device, nullptr);
+        EXPECT_TRUE (runLoopUntil ([&] { return ! player->getStrip().isDeviceMissing(); }, 2000)) << "the device runs";
+        writeTone (folder / "one.wav", 48000, 2, 48000 * 10);
+        player->loadStems ({ folder / "one.wav" }, "Song", false);
+        player->getStrip().togglePlay();
+        EXPECT_TRUE (runLoopUntil ([&] { return player->getSession().playPosition.load() > 4800; }, 5000)) << "it plays";
+        return *device;
+    }
+
+    /** The strip after the device went away: it says so, and PLAY is no longer lit. */
+    void expectTheStripSaysTheDeviceIsGone (const char* shot)
+    {
+        ASSERT_TRUE (runLoopUntil ([&] { return player->getStrip().isDeviceMissing(); }, 2000)) << "the strip was not told";
+        EXPECT_FALSE (player->getSession().playing.load());
+        EXPECT_TRUE (player->getStrip().subtitleText().startsWith ("NO OUTPUT DEVICE")) << player->getStrip().subtitleText();
+        const auto stopped = player->getSession().playPosition.load();
+        runLoop (100);
+        EXPECT_EQ (player->getSession().playPosition.load(), stopped);
+        testsupport::drawOffScreen (player->getStrip(), juce::Colours::black, shot, 2.0f);
     }
 
     ScratchFolder folder;
@@ -232,4 +272,28 @@ TEST_F (PlayerComponentTest, AnExportThatCannotBeWrittenSaysWhy)
     EXPECT_NE (alertTitled ("Export failed"), nullptr);
     EXPECT_EQ (player->getSession().stems.size(), 1u) << "the session stays as it was";
     EXPECT_NE (player->getEditor(), nullptr);
+}
+
+TEST_F (PlayerComponentTest, AnOutputDeviceThatStopsWhilePlayingStopsTheSongAndSaysSo)
+{
+    // As a sound server that goes away does: the device stops its callback and closes.
+    auto& device = playThroughADevice();
+    ASSERT_TRUE (player->getSession().playing.load());
+    testsupport::drawOffScreen (player->getStrip(), juce::Colours::black, "strip-playing.png", 2.0f);
+    device.close();
+    expectTheStripSaysTheDeviceIsGone ("strip-device-lost.png");
+}
+
+TEST_F (PlayerComponentTest, AnOutputDeviceErrorStopsTheSongWhenTheDeviceNoLongerPlays)
+{
+    auto& device = playThroughADevice();
+    // An error reported on a device's thread while the device goes on playing changes nothing.
+    std::thread ([&] { player->getCallback().audioDeviceError ("a passing error"); }).join();
+    runLoop (100);
+    EXPECT_FALSE (player->getStrip().isDeviceMissing());
+    EXPECT_TRUE (player->getSession().playing.load());
+
+    device.stall();
+    std::thread ([&] { player->getCallback().audioDeviceError ("the device is gone"); }).join();
+    expectTheStripSaysTheDeviceIsGone ("strip-device-error.png");
 }

@@ -1,14 +1,20 @@
 // The program as a person meets it: the window starts, opens the demo song, plays and exports;
 // and the demo song's folder going away while it is being opened.
 #include "platform/support/ScopedVariable.h"
+#include "plugin/support/HostedWindow.h"
 #include "standalone/MainWindow.h"
 #include "standalone/PlayerComponent.h"
 #include "support/DummyDevice.h"
 #include "support/StemTestKit.h"
 #include "ui/editor/support/DesktopAtoms.h"
+#include "ui/editor/EditorLayout.h"
+#include "ui/editor/HeaderLayout.h"
+#include "ui/editor/SennwickAudioProcessorEditor.h"
 #include "ui/editor/support/Shots.h"
 
 #include <gtest/gtest.h>
+
+#include <X11/keysym.h>
 
 using namespace sennwick;
 using namespace sennwick::standalone;
@@ -169,6 +175,32 @@ TEST_F (PlayerDemoTest, ADemoFolderThatVanishesWhileOpeningLeavesACleanEmptyStag
     EXPECT_FALSE (player.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey, juce::ModifierKeys::shiftModifier, 0)));
 }
 
+TEST_F (PlayerDemoTest, TheOpenDemoSongsFolderVanishingOnCtrlDLeavesACleanEmptyStage)
+{
+    PlayerComponent player;
+    auto& devices = player.getDeviceManager();
+    devices.addAudioDeviceType (std::make_unique<DummyDeviceType>());
+    devices.setCurrentAudioDeviceType ("Dummy", true);
+    ASSERT_NE (devices.getCurrentAudioDevice(), nullptr);
+    player.openDemoSong();
+    runLoopUntil ([&] { return player.getSession().isDemo && ! player.isOpening(); }, 5000);
+    ASSERT_TRUE (player.getSession().isDemo);
+
+    // The device prepares the session whenever the player's callback is attached again.
+    EXPECT_TRUE (player.keyPressed (juce::KeyPress ('d', juce::ModifierKeys::commandModifier, 0)));
+    ASSERT_TRUE (player.isOpening());
+    player.getSession().blockSize = 1;
+    demo.deleteRecursively();
+    runLoopUntil ([&] { return ! player.isOpening(); }, 2000);
+
+    EXPECT_FALSE (player.isOpening());
+    EXPECT_TRUE (player.getSession().stems.empty());
+    EXPECT_FALSE (player.getSession().isDemo);
+    EXPECT_EQ (player.getEditor(), nullptr);
+    EXPECT_EQ (player.getStrip().titleText(), "No stems yet");
+    EXPECT_EQ (player.getSession().blockSize, DummyDevice::kBlock) << "the audio callback is attached again";
+}
+
 TEST_F (PlayerDemoTest, TwoOpeningsWithinTheDelayLoadOnceAndADropCancelsThem)
 {
     PlayerComponent player;
@@ -216,4 +248,107 @@ TEST_F (PlayerDemoTest, CtrlDAsksBeforeTheUsersStemsCloseAndNotWhenTheDemoIsOpen
     EXPECT_TRUE (player.isOpening());
     runLoopUntil ([&] { return ! player.isOpening(); }, 5000);
     EXPECT_EQ (player.getSession().stems.size(), 4u);
+}
+
+TEST_F (PlayerDemoTest, EveryKeyWorksInTheWindowFromTheStartAndAfterAClickOnAnyControl)
+{
+    auto window = createMainWindow();
+    auto* player = dynamic_cast<PlayerComponent*> (window->getContentComponent());
+    ASSERT_NE (player, nullptr);
+    // Two stems of the user's own: Tab has somewhere to go, and Ctrl-D asks before they close.
+    const auto a = folder / "a.wav", b = folder / "b.wav";
+    writeTone (a, 48000, 2, 48000 * 20);
+    writeTone (b, 48000, 2, 48000 * 20);
+    player->loadStems ({ a, b }, "Mine", false);
+    auto* editor = dynamic_cast<ui::SennwickAudioProcessorEditor*> (player->getEditor());
+    ASSERT_NE (editor, nullptr);
+    auto& view = editor->getStageView();
+    auto& model = editor->getModel();
+    auto& session = player->getSession();
+    runLoopUntil ([&] { return window->isShowing() && view.selection().size() == 1 && model.getSources().size() == 2; }, 5000);
+    ASSERT_EQ (view.selection().size(), 1u) << "the own source is selected";
+
+    // Events as a display delivers them to the player's window, the pointer left where it is.
+    testsupport::HostedWindow display (false);
+    ASSERT_TRUE (display.find (window->getWindowHandle(), 1440, 956));
+    // Waits for what was sent to act, with the display's steady traffic stood in for.
+    const auto waitFor = [&] (const std::function<bool()>& done)
+    {
+        for (int tick = 0; ! done() && tick < 300; ++tick)
+        {
+            if (tick % 5 == 4)
+                display.wake();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        }
+        return done();
+    };
+    const auto expectKey = [&] (unsigned long symbol, bool control, const std::function<bool()>& done, const char* what)
+    {
+        display.key (symbol, control);
+        EXPECT_TRUE (waitFor (done)) << what;
+    };
+    const auto selectedX = [&] { return model.findSource (view.selection().front())->x; };
+    const auto space = [&] (const char* after)
+    {
+        const bool was = session.playing.load();
+        expectKey (XK_space, false, [&] { return session.playing.load() != was; }, after);
+    };
+    const auto p = [&] (const char* after)
+    {
+        const auto was = view.viewKind();
+        expectKey (XK_p, false, [&] { return view.viewKind() != was; }, after);
+    };
+
+    // Before anything was clicked.
+    space ("Space plays as soon as the window shows");
+    space ("and stops");
+    p ("P switches to PLAN as soon as the window shows");
+    p ("and back to STAGE");
+    const auto first = view.selection().front();
+    expectKey (XK_Tab, false, [&] { return ! view.selection().empty() && view.selection().front() != first; },
+               "Tab selects the next source");
+    const auto x = selectedX();
+    expectKey (XK_Right, false, [&] { return selectedX() > x; }, "the right arrow moves the selected source");
+    expectKey (XK_z, true, [&] { return selectedX() == x; }, "Ctrl-Z undoes the move");
+
+    // After a click on each kind of control, the keys still reach the stage and the player.
+    const auto layout = ui::editorLayout (1440, 900, false);
+    const auto click = [&] (juce::Point<int> at)
+    {
+        display.click (at);
+        display.wake();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    };
+    ASSERT_EQ (view.viewKind(), ui::STAGE);
+    click (ui::header::kZones[(size_t) ui::header::zone::stage].area.getCentre().toInt());
+    p ("P after a click on the header's STAGE key");
+    click (ui::header::kZones[(size_t) ui::header::zone::stage].area.getCentre().toInt());
+    ASSERT_EQ (view.viewKind(), ui::STAGE);
+
+    const auto locked = [&] { return stage::sourceParameter (*model.findSource (view.selection().front()), "levelLock"); };
+    const auto lockBefore = locked();
+    click (layout.rail.getPosition() + juce::Point<int> (96, 613));
+    EXPECT_TRUE (waitFor ([&] { return locked() != lockBefore; })) << "the click reached LEVEL LOCK";
+    space ("Space after a click on a rail key");
+    space ("and again");
+
+    click ({ 904, 928 }); // the timeline: a seek
+    p ("P after a click on the strip's timeline");
+    p ("and back");
+
+    click (layout.drawer.getCentre());
+    EXPECT_TRUE (waitFor ([&] { return editor->getCollisionDrawer().isOpen(); })) << "the click opened the drawer";
+    const auto x2 = selectedX();
+    expectKey (XK_Left, false, [&] { return selectedX() < x2; }, "an arrow after a click on the drawer");
+
+    // Typing into a value box needs the display's keyboard focus, which the tests running
+    // beside this one may take; the hosted editor's test, which runs alone, types one.
+    testsupport::drawOffScreen (*player, juce::Colour (0xff06070au), "player-keys.png");
+
+    // Ctrl-D last: the question it asks holds the keys while it is up.
+    expectKey (XK_d, true, [&] { return player->getQuestion() != nullptr; }, "Ctrl-D asks before the user's stems close");
+    if (auto* question = player->getQuestion())
+        question->triggerButtonClick ("Cancel");
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    EXPECT_EQ (session.stems.size(), 2u);
 }

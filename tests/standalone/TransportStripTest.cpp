@@ -1,6 +1,8 @@
 #include "standalone/TransportStrip.h"
 #include "support/StemTestKit.h"
+#include "ui/editor/support/PanelTestSupport.h"
 #include "ui/editor/support/Shots.h"
+#include "ui/kit/support/TooltipCard.h"
 
 #include <gtest/gtest.h>
 
@@ -207,6 +209,51 @@ TEST_F (TransportStripTest, ControlsActOnReleaseOverTheSameZoneAndOnlyWithASong)
     EXPECT_EQ (session.pendingSeek.load(), 0) << "a song of one sample seeks to 0";
 }
 
+TEST_F (TransportStripTest, ASeekWhileStoppedShowsAtOnceWhereItGoes)
+{
+    strip.setSize (1440, 56);
+    song (48000 * 50);
+    session.playPosition = 48000 * 5;
+    const auto before = testsupport::drawOffScreen (strip, juce::Colours::black, "strip-before-seek.png", 2.0f);
+    EXPECT_EQ (strip.elapsedText(), "0:05.0");
+
+    // A click at 30 s while stopped: the audio thread has not taken the seek yet.
+    const auto target = atSample (48000 * 30);
+    strip.press (target, false);
+    strip.release (target);
+    const auto seek = session.pendingSeek.load();
+    ASSERT_GE (seek, 0);
+    EXPECT_EQ (session.playPosition.load(), 48000 * 5);
+    EXPECT_EQ (strip.shownPosition(), seek);
+    EXPECT_EQ (strip.elapsedText(), "0:30.0");
+    const auto pending = testsupport::drawOffScreen (strip, juce::Colours::black, "strip-after-seek.png", 2.0f);
+    const auto moved = ui::testing::differingArea (before, pending);
+    EXPECT_LT (moved.getX(), juce::roundToInt (strip.xAtSample (48000 * 5) * 2.0f)) << "the old head goes";
+    EXPECT_GT (moved.getRight(), juce::roundToInt (target.x * 2.0f)) << "the new one shows";
+
+    // The audio thread takes it: nothing on screen changes.
+    session.playPosition = session.pendingSeek.exchange (-1);
+    const auto taken = testsupport::drawOffScreen (strip, juce::Colours::black, "strip-seek-taken.png", 2.0f);
+    EXPECT_TRUE (ui::testing::differingArea (pending, taken).isEmpty());
+}
+
+TEST_F (TransportStripTest, ADeviceGoingAwayStopsTheSongAndOnlyThat)
+{
+    strip.setSize (1440, 56);
+    song (48000 * 10);
+    strip.setDeviceMissing (true);
+    click (TransportStrip::play);
+    ASSERT_TRUE (session.playing.load()) << "PLAY works without a device, as it does at start";
+    strip.setDeviceMissing (true);
+    EXPECT_TRUE (session.playing.load()) << "a device still missing changes nothing";
+
+    strip.setDeviceMissing (false);
+    EXPECT_TRUE (session.playing.load());
+    strip.setDeviceMissing (true);
+    EXPECT_FALSE (session.playing.load()) << "the device went away";
+    EXPECT_TRUE (strip.subtitleText().startsWith ("NO OUTPUT DEVICE"));
+}
+
 TEST_F (TransportStripTest, RestingControlsAreDrawnAndTheLoopBandLightsTheTrack)
 {
     strip.setSize (1440, 56);
@@ -230,4 +277,24 @@ TEST_F (TransportStripTest, RestingControlsAreDrawnAndTheLoopBandLightsTheTrack)
     EXPECT_GT (brightness (plain, strip.zoneBounds (TransportStrip::back)), background + 0.02f) << "BACK at rest";
     const auto band = juce::Rectangle<float> (strip.xAtSample (48000 * 16), 22, 10, 2);
     EXPECT_GT (brightness (lit, band), brightness (plain, band)) << "loop band and progress over the track";
+}
+
+TEST_F (TransportStripTest, TooltipsSayCtrlAndShowWhole)
+{
+    strip.setSize (1440, 56);
+    song (48000 * 10);
+    juce::StringArray texts;
+    for (const bool demo : { false, true })
+    {
+        strip.setDemoAvailable (demo);
+        for (int zone = 0; zone < TransportStrip::zoneCount; ++zone)
+        {
+            strip.mouseMove (ui::testing::mouseAt (strip, centreOf (zone), {}));
+            texts.addIfNotAlreadyThere (strip.getTooltip());
+        }
+    }
+    EXPECT_EQ (texts.size(), TransportStrip::zoneCount + 1) << "OPEN names Ctrl-D while the demo song is there";
+    strip.mouseMove (ui::testing::mouseAt (strip, centreOf (TransportStrip::timeline), {}));
+    EXPECT_TRUE (strip.getTooltip().contains ("Ctrl-drag lays a loop region")) << strip.getTooltip();
+    testsupport::expectTooltipsFit (texts, "tooltip-strip");
 }

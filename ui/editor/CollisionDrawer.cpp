@@ -75,6 +75,9 @@ CollisionDrawer::CollisionDrawer (stage::StageModel& stageModel, LinkTarget link
     : model (stageModel), links (std::move (linkTarget))
 {
     setOpaque (false);
+    // A click here leaves the keyboard where it was, so every shortcut keeps working.
+    setWantsKeyboardFocus (false);
+    setMouseClickGrabsKeyboardFocus (false);
 }
 
 CollisionDrawer::~CollisionDrawer() = default;

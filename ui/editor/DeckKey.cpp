@@ -6,6 +6,9 @@ DeckKey::DeckKey (const juce::String& name) : juce::Button (name)
 {
     setButtonText (name);
     setTitle (name);
+    // A click here leaves the keyboard where it was, so every shortcut keeps working.
+    setWantsKeyboardFocus (false);
+    setMouseClickGrabsKeyboardFocus (false);
 }
 
 void DeckKey::paintButton (juce::Graphics&, bool, bool) {}

@@ -38,6 +38,9 @@ namespace
 HeaderBar::HeaderBar (stage::StageModel& m, StageViewLink& v) : model (m), view (v)
 {
     setOpaque (false);
+    // A click here leaves the keyboard where it was, so every shortcut keeps working.
+    setWantsKeyboardFocus (false);
+    setMouseClickGrabsKeyboardFocus (false);
     presentMenu = [this] (MenuRequest request) { showPopupMenu (*this, std::move (request)); };
 }
 
@@ -523,15 +526,16 @@ void HeaderBar::paint (juce::Graphics& g)
                        layout.sync, juce::Justification::centredRight, 0.0f);
     else
     {
-        // Two lines, broken before the dot: "SETTINGS DIFFER" over "· SYNC".
+        // Wrapped into the SYNC area, the lines centred on it as a block.
         const auto font = art::captionFont (8.0f * s).withExtraKerningFactor (0.06f);
-        const auto text = countText();
-        const auto split = text.indexOfChar ((juce::juce_wchar) 0xb7);
-        auto lines = layout.sync.withSizeKeepingCentre (layout.sync.getWidth(), 22.0f * s);
-        const auto first = lines.removeFromTop (11.0f * s);
-        art::glowText (g, text.substring (0, split).trimEnd(), font, juce::Colour (0xffe4e0ff), first,
-                       juce::Justification::centredRight, 0.5f);
-        art::glowText (g, text.substring (split), font, juce::Colour (0xffe4e0ff), lines, juce::Justification::centredRight, 0.5f);
+        const auto lines = wrapLabel (countText(), font, layout.sync.getWidth());
+        auto line = layout.sync.withSizeKeepingCentre (layout.sync.getWidth(), kSyncLinePitch * s * (float) lines.size())
+                        .withHeight (kSyncLinePitch * s);
+        for (const auto& text : lines)
+        {
+            art::glowText (g, text, font, juce::Colour (0xffe4e0ff), line, juce::Justification::centredRight, 0.5f);
+            line.translate (0.0f, kSyncLinePitch * s);
+        }
     }
     art::glowText (g, seatText(), art::valueFont (10.5f * s), juce::Colour (0xffd6d0f8), kSeatValueArea * s,
                    juce::Justification::centred, 0.4f);

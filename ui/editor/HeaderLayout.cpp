@@ -37,4 +37,28 @@ float seatFromX (float barWidth, float x)
     const float s = barWidth / kDesignWidth;
     return juce::jlimit (0.0f, 100.0f, (x / s - kSeatStart) / kSeatLength * 100.0f);
 }
+
+juce::StringArray wrapLabel (const juce::String& text, const juce::Font& font, float width)
+{
+    juce::StringArray words;
+    words.addTokens (text, " ", {});
+    words.removeEmptyStrings();
+    for (int i = words.size() - 1; --i >= 0;)
+        if (words[i] == juce::String::charToString ((juce::juce_wchar) 0xb7))
+        {
+            words.set (i, words[i] + " " + words[i + 1]);
+            words.remove (i + 1);
+        }
+
+    juce::StringArray lines;
+    for (const auto& word : words)
+    {
+        const auto joined = lines.isEmpty() ? word : lines[lines.size() - 1] + " " + word;
+        if (! lines.isEmpty() && font.getStringWidthFloat (joined) <= width)
+            lines.set (lines.size() - 1, joined);
+        else
+            lines.add (word);
+    }
+    return lines;
+}
 } // namespace sennwick::ui::header

@@ -50,9 +50,11 @@ inline const std::array<ZoneSpec, kNumZones> kZones { {
     { { 1304.0f, 16.0f, 24.0f, 24.0f }, ZoneShape::circle, -1 },
 } };
 
-/** SYNC's click area, which its label fills: the right end of the room pill. "SETTINGS DIFFER
-    · SYNC" is set on two lines there (on one it would run 115 units, over the room's name). */
-inline const juce::Rectangle<float> kSyncArea { 494.0f, 12.0f, 84.0f, 32.0f };
+/** SYNC's click area, which its label fills: the right end of the room pill, right of the
+    room's name. "SETTINGS DIFFER · SYNC" runs 115 units on one line, so it is wrapped into it. */
+inline const juce::Rectangle<float> kSyncArea { 514.0f, 12.0f, 64.0f, 32.0f };
+/** The distance between the lines of a wrapped SYNC label. */
+inline constexpr float kSyncLinePitch = 10.0f;
 inline const juce::Rectangle<float> kBrandArea { 14.0f, 13.0f, 119.58948f, 30.0f };
 inline const juce::Rectangle<float> kRoomNameArea { 398.0f, 12.0f, 114.0f, 32.0f };
 inline const juce::Rectangle<float> kSeatRegion { 660.0f, 12.0f, 132.0f, 32.0f };
@@ -80,6 +82,10 @@ bool holds (juce::Rectangle<float> area, juce::Point<float> point);
 /** The first zone in index order whose rectangle holds the point (left and top edges inside,
     right and bottom outside); -1 for none. SYNC is not tested. */
 int zoneAt (const Layout& layout, juce::Point<float> point);
+
+/** A label broken at its spaces into lines no wider than width in the font, as many words on a
+    line as fit; a lone "·" goes with the word after it. A word wider than width stands alone. */
+juce::StringArray wrapLabel (const juce::String& text, const juce::Font& font, float width);
 
 /** The seat in percent for a pointer x in bar pixels, 0 .. 100. */
 float seatFromX (float barWidth, float x);

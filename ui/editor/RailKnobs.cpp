@@ -62,45 +62,36 @@ juce::String railValueText (int knob, float value)
     return params::floatParameterText (kRailKnobs[(size_t) juce::jlimit (0, kNumRailKnobs - 1, knob)].parameterId, value);
 }
 
-std::optional<double> parseTypedValue (int knob, const juce::String& text)
+std::optional<double> parseTypedValue (const juce::String& text)
 {
-    const auto t = text.trim().toLowerCase();
-    if (t == "off" || t == "-inf" || t == juce::String::charToString (minusSign) + "inf"
-        || t.containsChar ((juce::juce_wchar) 0x221e))
+    // The processor's own texts write U+2212 for minus; a value copied from them keeps its sign.
+    const auto t = text.trim().toLowerCase().replaceCharacter (minusSign, '-');
+    if (t == "off" || t == "-inf" || t.containsChar ((juce::juce_wchar) 0x221e))
         return lowest;
 
-    auto p = t.getCharPointer();
-    if (*p == '+' || *p == '-' || *p == minusSign)
-        ++p;
-    while (p.isWhitespace())
-        ++p;
-    int digits = 0, points = 0;
-    for (;; ++p)
-    {
-        if (p.isDigit())
-            ++digits;
-        else if (*p == '.' && points == 0)
-            ++points;
-        else
-            break;
-    }
-    if (digits == 0)
-        return {};
-    while (p.isWhitespace())
-        ++p;
-    const juce::String unit (p);
-    if (unit.isNotEmpty() && unit != (isDecibelKnob (knob) ? "db" : "%"))
+    const auto kept = t.retainCharacters ("0123456789.-+");
+    if (! kept.containsAnyOf ("0123456789"))
         return {};
 
-    // The text is a sign, a number and a unit without digits, so its digits and point are the
-    // number's.
-    const double magnitude = t.retainCharacters ("0123456789.").getDoubleValue();
-    return t.startsWithChar ('-') || t.startsWithChar (minusSign) ? -magnitude : magnitude;
+    // The leading number of what is kept: a sign, digits, one point; 0 when none starts there.
+    auto p = kept.getCharPointer();
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    juce::String number;
+    bool point = false;
+    for (; p.isDigit() || (*p == '.' && ! point); ++p)
+    {
+        point = point || *p == '.';
+        number += *p;
+    }
+    const double magnitude = number.containsAnyOf ("0123456789") ? number.getDoubleValue() : 0.0;
+    return negative ? -magnitude : magnitude;
 }
 
 std::optional<float> typedRailValue (int knob, const juce::String& text)
 {
-    const auto number = parseTypedValue (knob, text);
+    const auto number = parseTypedValue (text);
     if (! number)
         return {};
     const auto& spec = *params::findParameterSpec (kRailKnobs[(size_t) juce::jlimit (0, kNumRailKnobs - 1, knob)].parameterId);

@@ -31,10 +31,11 @@ juce::String fixedText (double value, int decimals);
 juce::String railValueText (int knob, float value);
 
 /** The number a typed text holds: "off", "-inf" and any text with "∞" mean the lowest value
-    (-1e9); otherwise the text must be a number (an optional sign, "-" or U+2212 MINUS SIGN or
-    "+", digits with at most one point), optionally followed by the knob's own unit ("%" or
-    "dB", any case). Anything else is not a value: nothing. */
-std::optional<double> parseTypedValue (int knob, const juce::String& text);
+    (-1e9); otherwise only the characters 0123456789.-+ of the text count, and they must hold a
+    digit, else the text is not a value (nothing). The number is what they read from their start:
+    a sign, digits and one point, up to the first character that does not continue it; 0 when no
+    number starts there. So "5 %" reads 5, "12abc3" 123 and "1.2.3" 1.2. U+2212 counts as "-". */
+std::optional<double> parseTypedValue (const juce::String& text);
 
 /** A typed text as the knob's value, limited to its parameter's range; nothing when the text
     is not a value. */

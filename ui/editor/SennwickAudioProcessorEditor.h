@@ -7,6 +7,7 @@
 #include "ui/editor/HeaderBar.h"
 #include "ui/editor/IsolationNotice.h"
 #include "ui/editor/SourceRail.h"
+#include "ui/editor/WindowKeys.h"
 #include "ui/stage/StageAssets.h"
 #include "ui/stage/StageView.h"
 #include "ui/kit/GlassLookAndFeel.h"
@@ -91,6 +92,8 @@ private:
     SourceRail sourceRail;
     CollisionDrawer collisionDrawer;
     EditorTooltips tooltips;
+    // The stage view's keys, then the editor's, wherever the keyboard focus is in the window.
+    WindowKeys keys { *this, stageView };
     FrameThrottle throttle;
     juce::VBlankAttachment vblank;
 

@@ -31,6 +31,9 @@ namespace
 SourceRail::SourceRail (stage::StageModel& m, StageViewLink& v) : model (m), view (v)
 {
     setOpaque (false);
+    // A click here leaves the keyboard where it was, so every shortcut keeps working.
+    setWantsKeyboardFocus (false);
+    setMouseClickGrabsKeyboardFocus (false);
     for (int k = 0; k < kNumRailKnobs; ++k)
         setUpUnit (k);
 
@@ -362,9 +365,10 @@ void SourceRail::renderKnob (int k, float look)
     knobLooks[(size_t) k] = look;
     const float D = designScale;
     const juce::Point<float> centre (68.0f + 100.0f * (float) (k % 3) + card, (k < 3 ? 246.0f : 432.0f) + card);
-    // The knob's own cell of the grid (the knobs stand 100 units apart): a square reaching into
-    // a neighbour's would wipe the end of that neighbour's lit arc when restored.
-    const auto region = compositeRegion (centre, 100.0f, 100.0f);
+    // The knob's 104-unit square, grown by a pixel, up and down; across, only its own cell of the
+    // grid (the knobs stand 100 units apart), since restoring into a neighbour's cell would cut the
+    // outer glow of that neighbour's lit ring until it is drawn again. The rows stand far apart.
+    const auto region = compositeRegion (centre, 100.0f, 104.0f).expanded (0, 1).getIntersection (composite.getBounds());
     panel::copyRegion (background, composite, region);
 
     const bool enabled = look > -0.5f;

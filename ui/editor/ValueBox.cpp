@@ -4,7 +4,9 @@ namespace sennwick::ui::controls
 {
 ValueBox::ValueBox()
 {
+    // Typed into, so it may hold the keys; a click opens the editor, which takes them itself.
     setWantsKeyboardFocus (true);
+    setMouseClickGrabsKeyboardFocus (false);
     editor.setMultiLine (false);
     editor.setSelectAllWhenFocused (true);
     editor.setJustification (juce::Justification::centredLeft);
@@ -41,15 +43,18 @@ void ValueBox::endEdit (bool commit)
     const auto text = editor.getText();
     if (commit && parseFunction && textFunction && text != textFunction() && ! parseFunction (text))
     {
-        // Nothing was applied: show the value that still holds, ready to be typed over.
+        // Nothing was applied; the text stays as typed, to be corrected, tried again or
+        // abandoned with Escape.
         invalid = true;
-        editor.setText (textFunction(), juce::dontSendNotification);
-        editor.selectAll();
         repaint();
         return;
     }
     editing = false;
     invalid = false;
+    // The keys go back to the window rather than stay with the box, so the shortcuts work
+    // again once the typing is done.
+    if (hasKeyboardFocus (true))
+        giveAwayKeyboardFocus();
     editor.setVisible (false);
     repaint();
 }

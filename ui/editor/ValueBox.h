@@ -8,7 +8,8 @@ namespace sennwick::ui::controls
 /** The click-to-type box under a rail knob. A click (or Return) opens a one-line editor with
     the current value text; Return or a click elsewhere hands the typed text to the owner,
     Escape closes without a change. A text the owner rejects changes nothing: the editor stays
-    open showing the current value again, outlined in red, for another try or Escape.
+    open with the text as typed, outlined in red; Return or a click elsewhere tries it again,
+    Escape abandons it.
 
     Draws only that outline; the value under the knob is the owner's to draw. Message thread
     only. */

@@ -42,6 +42,11 @@ juce::TextLayout GlassTooltipLookAndFeel::layoutTooltipText (const juce::String&
     return layout;
 }
 
+float GlassTooltipLookAndFeel::textWidthForCard (int cardWidth)
+{
+    return juce::jlimit (0.0f, maxTextWidth, (float) (cardWidth - 24));
+}
+
 juce::Rectangle<int> GlassTooltipLookAndFeel::getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
                                                                 juce::Rectangle<int> parentArea)
 {
@@ -80,7 +85,9 @@ void GlassTooltipLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String
     g.setColour (edge);
     g.drawRoundedRectangle (area, 7.0f, 1.0f);
 
-    const auto layout = layoutTooltipText (text, w - 24.0f);
+    // Laid out in the width it was measured in: a narrower one would wrap it onto a line more
+    // than the card holds.
+    const auto layout = layoutTooltipText (text, textWidthForCard (width));
     layout.draw (g, { 12.5f, 9.5f, std::max (w - 24.0f, 0.0f), std::max (h - 18.0f, 0.0f) });
 }
 } // namespace tavik4::ui

@@ -21,6 +21,11 @@ public:
     /** The text layout that both the bounds and the painting use. */
     static juce::TextLayout layoutTooltipText (const juce::String& text, float maxWidth);
 
+    /** The width a card of cardWidth pixels lays its text out in: the width its bounds were
+        made for (the text's own width, 24 less than the card), at most maxTextWidth. So the
+        painted text wraps exactly as the measured one and fits the card whole. */
+    static float textWidthForCard (int cardWidth);
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlassTooltipLookAndFeel)
 };

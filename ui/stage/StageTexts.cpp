@@ -34,7 +34,7 @@ juce::String stageTooltip (const stage::Source* hovered)
 {
     if (hovered != nullptr)
         return hovered->name.toUpperCase()
-             + utf8 (" \xe2\x80\x94 drag to move it in the room; Shift holds its level, Cmd moves it finely, arrows nudge.");
+             + utf8 (" \xe2\x80\x94 drag to move it in the room; Shift holds its level, Ctrl moves it finely, arrows nudge.");
     return utf8 ("STAGE \xe2\x80\x94 click a source to open it; drag to move, Shift holds the level, P switches STAGE and PLAN.");
 }
 
@@ -66,7 +66,7 @@ juce::String sourceElementDescription (const stage::Source& source, double dista
 
 juce::String sourceElementHelp()
 {
-    return "Press to select it; then the arrow keys move it (Shift fine, Cmd coarse).";
+    return "Press to select it; then the arrow keys move it (Shift fine, Ctrl coarse).";
 }
 
 juce::String readoutValueText (double distance, double drrDb)

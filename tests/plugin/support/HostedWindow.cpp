@@ -1,6 +1,8 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "plugin/support/HostedWindow.h"
 
+#include <X11/keysym.h>
+
 #include <functional>
 
 namespace sennwick::testsupport
@@ -12,6 +14,7 @@ struct HostedWindow::Connection
     ::Window window = 0;
     ::Time time = 1;
     bool buttonDown = false;
+    bool movePointer = true;
     XErrorHandler previousHandler = nullptr;
 };
 
@@ -23,8 +26,9 @@ namespace
 int ignoreXError (::Display*, ::XErrorEvent*) { return 0; }
 } // namespace
 
-HostedWindow::HostedWindow() : x (std::make_unique<Connection>())
+HostedWindow::HostedWindow (bool movePointer) : x (std::make_unique<Connection>())
 {
+    x->movePointer = movePointer;
     x->symbols = juce::X11Symbols::getInstance();
     if (x->symbols != nullptr && x->symbols->loadAllSymbols())
     {
@@ -46,6 +50,10 @@ bool HostedWindow::find (void* topLevelHandle, int width, int height)
     if (x->display == nullptr)
         return false;
     x->window = 0;
+    const auto top = (::Window) (juce::pointer_sized_uint) topLevelHandle;
+    ::XWindowAttributes own {};
+    if (x->symbols->xGetWindowAttributes (x->display, top, &own) != 0 && own.width == width && own.height == height)
+        x->window = top;
     std::function<void (::Window)> walk = [&] (::Window w)
     {
         ::Window root = 0, parent = 0, *children = nullptr;
@@ -63,7 +71,7 @@ bool HostedWindow::find (void* topLevelHandle, int width, int height)
         if (children != nullptr)
             x->symbols->xFree (children);
     };
-    walk ((::Window) (juce::pointer_sized_uint) topLevelHandle);
+    walk (top);
     return x->window != 0;
 }
 
@@ -86,7 +94,8 @@ void sendPointer (HostedWindow::Connection& x, int type, juce::Point<int> at)
     const auto root = x.symbols->xDefaultRootWindow (x.display);
     x.symbols->xTranslateCoordinates (x.display, x.window, root, at.x, at.y, &rootX, &rootY, &child);
     // The pointer goes there too, so that anything asking where it is hears the same.
-    x.symbols->xWarpPointer (x.display, 0, root, 0, 0, 0, 0, rootX, rootY);
+    if (x.movePointer)
+        x.symbols->xWarpPointer (x.display, 0, root, 0, 0, 0, 0, rootX, rootY);
 
     ::XEvent event {};
     x.time += 20;
@@ -147,25 +156,48 @@ void HostedWindow::click (juce::Point<int> at)
     release (at);
 }
 
-void HostedWindow::key (unsigned long keySymbol)
+void HostedWindow::key (unsigned long keySymbol, bool control)
+{
+    if (x->window == 0)
+        return;
+    // X's KeyPress event type; JUCE takes the name for its own class.
+    constexpr int keyPressEvent = 2;
+    const auto send = [&] (unsigned long symbol, int type)
+    {
+        ::XEvent event {};
+        auto& e = event.xkey;
+        e.display = x->display;
+        e.window = x->window;
+        e.root = x->symbols->xDefaultRootWindow (x->display);
+        e.same_screen = True;
+        e.keycode = x->symbols->xKeysymToKeycode (x->display, (::KeySym) symbol);
+        e.state = control && symbol != XK_Control_L ? ControlMask : 0;
+        e.type = type;
+        e.time = (x->time += 20);
+        x->symbols->xSendEvent (x->display, x->window, True, type == keyPressEvent ? KeyPressMask : KeyReleaseMask, &event);
+    };
+    // The program keeps its own account of the modifier keys from their presses and releases.
+    if (control)
+        send (XK_Control_L, keyPressEvent);
+    send (keySymbol, keyPressEvent);
+    send (keySymbol, KeyRelease);
+    if (control)
+        send (XK_Control_L, KeyRelease);
+    x->symbols->xFlush (x->display);
+}
+
+void HostedWindow::wake()
 {
     if (x->window == 0)
         return;
     ::XEvent event {};
-    auto& e = event.xkey;
+    auto& e = event.xclient;
+    e.type = ClientMessage;
     e.display = x->display;
     e.window = x->window;
-    e.root = x->symbols->xDefaultRootWindow (x->display);
-    e.same_screen = True;
-    e.keycode = x->symbols->xKeysymToKeycode (x->display, (::KeySym) keySymbol);
-    // X's KeyPress event type; JUCE takes the name for its own class.
-    constexpr int keyPressEvent = 2;
-    for (const int type : { keyPressEvent, KeyRelease })
-    {
-        e.type = type;
-        e.time = (x->time += 20);
-        x->symbols->xSendEvent (x->display, x->window, True, type == keyPressEvent ? KeyPressMask : KeyReleaseMask, &event);
-    }
+    e.message_type = x->symbols->xInternAtom (x->display, "SENNWICK_TEST_WAKE", False);
+    e.format = 32;
+    x->symbols->xSendEvent (x->display, x->window, False, NoEventMask, &event);
     x->symbols->xFlush (x->display);
 }
 

@@ -12,10 +12,13 @@ namespace sennwick::testsupport
 class HostedWindow
 {
 public:
-    HostedWindow();
+    /** With movePointer, every pointer event also moves the display's one pointer there (for
+        code that asks where it is); without, the events alone carry the position, so that
+        tests running side by side on the display do not move each other's pointer. */
+    explicit HostedWindow (bool movePointer = true);
     ~HostedWindow();
 
-    /** The deepest window below the top-level one (a native window handle) that has the
+    /** The deepest window at or below the top-level one (a native window handle) that has the
         given size; false when there is none. */
     bool find (void* topLevelHandle, int width, int height);
 
@@ -30,8 +33,14 @@ public:
     void click (juce::Point<int> at);
 
     /** Presses and releases the key of an X key symbol (XK_Tab ...) on the window, which
-        hands it to the component that has the keyboard. */
-    void key (unsigned long keySymbol);
+        hands it to the component that has the keyboard; with control, while Ctrl is held. */
+    void key (unsigned long keySymbol, bool control = false);
+
+    /** Sends the window an event that asks for nothing. A program reads its events when its
+        connection has new data; one that read the last ones into its queue while waiting for
+        a reply of its own sees them only with the next arrival. A test waiting for what it
+        sent sends this now and then, as a display's steady traffic would. */
+    void wake();
 
     /** The window's pixels as they are on the display now. */
     juce::Image capture() const;

@@ -48,7 +48,15 @@ public:
         if (auto* old = callback.exchange (nullptr))
             old->audioDeviceStopped();
     }
-    bool isPlaying() override { return callback != nullptr; }
+    bool isPlaying() override { return callback != nullptr && ! stalled; }
+
+    /** Stops rendering and reports that it no longer plays, telling no one: a device whose
+        thread ended on an error. */
+    void stall()
+    {
+        stalled = true;
+        stopThread (2000);
+    }
     juce::String getLastError() override { return {}; }
     int getCurrentBufferSizeSamples() override { return kBlock; }
     double getCurrentSampleRate() override { return kRate; }
@@ -82,6 +90,7 @@ private:
     }
 
     bool opened = false;
+    std::atomic<bool> stalled { false };
     std::atomic<juce::AudioIODeviceCallback*> callback { nullptr };
 };
 

@@ -2,6 +2,8 @@
 
 #include "ui/editor/CollisionDrawer.h"
 #include "ui/editor/support/Shots.h"
+#include "ui/kit/support/TooltipCard.h"
+#include "ui/stage/StageTexts.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -300,6 +302,31 @@ TEST_F (DrawerStage, HoverAndTooltips)
     EXPECT_EQ (d.tooltipAt (g.row (0).getCentre()),
                juce::String::fromUTF8 ("Lead Vox \xc3\x97 Pad \xe2\x80\x94 they mask each other around ") + band.value + " "
                    + band.unit + " where they stand; the longer the lit run, the more.");
+}
+
+TEST_F (DrawerStage, EveryTooltipOfTheDrawerAndTheStageShowsWhole)
+{
+    // Names as long as a track name travels (31 characters).
+    addPeer (peer (1, "vocal", "Lead Vocal Double Tracked Left", 0.0f, 0.4f));
+    addPeer (peer (2, "pad", "Warm Analogue Pad Layer Two Wide", 0.0f, 0.4f));
+    auto& d = drawer();
+    d.refresh();
+    juce::StringArray texts { d.tooltipAt (d.geometry().panel.getCentre()) };
+    d.setOpen (true);
+    workingRefresh();
+    const auto g = d.geometry();
+    ASSERT_FALSE (d.getRows().empty());
+    for (const auto point : { g.close().getCentre(), g.apply (0).getCentre(), g.row (0).getCentre() })
+        texts.add (d.tooltipAt (point));
+    ASSERT_TRUE (texts[3].contains ("Lead Vocal Double Tracked Left"));
+
+    const auto* source = model().findSource (uuidNumber (1));
+    ASSERT_NE (source, nullptr);
+    texts.add (ui::stageTooltip (source));
+    texts.add (ui::stageTooltip (nullptr));
+    texts.removeEmptyStrings();
+    EXPECT_EQ (texts.size(), 6);
+    sennwick::testsupport::expectTooltipsFit (texts, "tooltip-drawer");
 }
 
 TEST_F (DrawerStage, DrawsTheLampsInTheTracksColoursAndTheCount)

@@ -1,5 +1,7 @@
 #include "ui/editor/support/PanelTestSupport.h"
 #include "ui/editor/HeaderBar.h"
+#include "ui/kit/ArtFonts.h"
+#include "ui/kit/support/TooltipCard.h"
 
 #include "core/support/StageModelFixture.h"
 
@@ -203,6 +205,55 @@ TEST_F (HeaderBarTest, SyncActsOnlyWhenPressedAndReleasedOnIt)
     EXPECT_EQ (model().getUndoList().back().name, "Resync the room");
     EXPECT_EQ (setValuesOf (takePosted(), "room"), (std::vector<float> { 2.0f }));
     EXPECT_TRUE (menus.empty());
+}
+
+TEST_F (HeaderBarTest, SyncTakesOnlyThePillsRightEndAndItsLabelFitsThere)
+{
+    addTwoPeers (false);
+    auto& b = bar();
+    ASSERT_FALSE (b.getSettingsAgree());
+    EXPECT_EQ (header::layoutFor (1440.0f).sync, juce::Rectangle<float> (514, 12, 64, 32));
+    EXPECT_EQ (header::layoutFor (2880.0f).sync, juce::Rectangle<float> (1028, 24, 128, 64));
+
+    // Left of x = 514 the pill is the room's, even while the settings differ.
+    EXPECT_TRUE (b.tooltipAt ({ 513.9f, 28.0f }).startsWith (juce::String::fromUTF8 ("ROOM \xe2\x80\x94")));
+    EXPECT_TRUE (b.tooltipAt ({ 514.0f, 28.0f }).startsWith ("SYNC"));
+    click ({ 500.0f, 28.0f }, { 500.0f, 28.0f });
+    ASSERT_EQ (menus.size(), 1u) << "the room menu";
+    EXPECT_EQ (menus[0].items.size(), 6u);
+
+    // Every line of the label within the 64 units, the lines within the pill's height.
+    for (const float width : { 1152.0f, 1440.0f, 2560.0f })
+    {
+        const float s = width / 1440.0f;
+        const auto font = art::captionFont (8.0f * s).withExtraKerningFactor (0.06f);
+        const auto lines = header::wrapLabel (b.countText(), font, 64.0f * s);
+        EXPECT_EQ (lines.joinIntoString (" "), b.countText());
+        EXPECT_LE ((float) lines.size() * header::kSyncLinePitch, 32.0f);
+        for (const auto& line : lines)
+            EXPECT_LE (font.getStringWidthFloat (line), 64.0f * s) << line << " at " << width;
+    }
+    EXPECT_EQ (header::wrapLabel (b.countText(), art::captionFont (8.0f).withExtraKerningFactor (0.06f), 64.0f),
+               juce::StringArray (juce::String ("SETTINGS"), juce::String ("DIFFER"), juce::String::fromUTF8 ("\xc2\xb7 SYNC")));
+
+    view.kind = viewKind::stage;
+    saveShot (paintToImage (b, 1.0f).getClippedImage ({ 340, 0, 300, 56 }), "header-sync");
+}
+
+TEST_F (HeaderBarTest, EveryTooltipShowsWhole)
+{
+    addTwoPeers (false);
+    auto& b = bar();
+    model().setGlobal ("seat", 40.0f);
+    b.refresh();
+    juce::StringArray texts { b.tooltipAt (centreOf (header::zone::sync)) };
+    for (int z = 0; z < header::kNumZones; ++z)
+        texts.add (b.tooltipAt (centreOf (z)));
+    model().undo();
+    b.refresh();
+    texts.add (b.tooltipAt (centreOf (header::zone::undo))); // nothing to undo
+    EXPECT_FALSE (texts.contains ({}));
+    sennwick::testsupport::expectTooltipsFit (texts, "tooltip-header");
 }
 
 TEST_F (HeaderBarTest, SameSpotOpensTheRoomMenuWhileSettingsAgree)

@@ -49,7 +49,7 @@ TEST_F (Box, ReturnOpensOnlyWithoutModifiers)
     EXPECT_TRUE (box.getEditor().isVisible());
 }
 
-TEST_F (Box, RejectedTextAppliesNothingAndShowsTheValueAgain)
+TEST_F (Box, RejectedTextStaysAsTypedAndIsTriedAgain)
 {
     box.beginEdit();
     type ("abc");
@@ -58,11 +58,19 @@ TEST_F (Box, RejectedTextAppliesNothingAndShowsTheValueAgain)
     EXPECT_TRUE (box.isEditing());
     EXPECT_TRUE (box.isInvalid());
     EXPECT_EQ (shown, "42");
-    EXPECT_EQ (box.getEditor().getText(), "42");
+    EXPECT_EQ (box.getEditor().getText(), "abc");
 
-    // Committing the value shown closes without asking the owner again.
+    // A click elsewhere (the editor loses the focus) tries the same text again.
+    box.getEditor().onFocusLost();
+    EXPECT_EQ (parses, 2);
+    EXPECT_TRUE (box.isEditing());
+    EXPECT_TRUE (box.isInvalid());
+    EXPECT_EQ (box.getEditor().getText(), "abc");
+
+    // Typed back to the value shown: closes without asking the owner.
+    type ("42");
     box.endEdit (true);
-    EXPECT_EQ (parses, 1);
+    EXPECT_EQ (parses, 2);
     EXPECT_FALSE (box.isEditing());
     EXPECT_FALSE (box.isInvalid());
 

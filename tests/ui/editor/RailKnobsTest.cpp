@@ -44,10 +44,15 @@ TEST (RailKnobs, TypedValues)
              Row { 4, "\xe2\x88\x9e", -30.0f }, Row { 0, "off", 0.0f }, Row { 5, "-3.5", -3.5f }, Row { 5, "+2dB", 2.0f },
              Row { 5, "  -6 DB ", -6.0f }, Row { 0, "55 %", 55.0f }, Row { 2, "250", 200.0f }, Row { 1, "-5", 0.0f },
              Row { 5, ".5", 0.5f }, Row { 5, "99999999999999999999999", 12.0f },
-             // Not values: nothing is applied.
-             Row { 5, "abc", NAN }, Row { 5, "", NAN }, Row { 5, "-", NAN }, Row { 5, ".", NAN }, Row { 5, "12abc3", NAN },
-             Row { 5, "1.2.3", NAN }, Row { 5, "3 4", NAN }, Row { 5, "1e3", NAN }, Row { 5, "5 %", NAN },
-             Row { 0, "5 dB", NAN }, Row { 3, "--3", NAN } })
+             // Only 0123456789.-+ count, and their leading number is read.
+             Row { 5, "5 %", 5.0f }, Row { 2, "12abc3", 123.0f }, Row { 2, "1e3", 13.0f }, Row { 2, "3 4", 34.0f },
+             Row { 5, "1.2.3", 1.2f }, Row { 0, "5 dB", 5.0f }, Row { 5, "3-4", 3.0f }, Row { 5, "- 6", -6.0f },
+             Row { 2, "about 40", 40.0f },
+             // A sign that no number follows reads 0.
+             Row { 5, "--3", 0.0f }, Row { 5, "+-5", 0.0f },
+             // No digit among them: not a value, nothing is applied.
+             Row { 5, "abc", NAN }, Row { 5, "", NAN }, Row { 5, "-", NAN }, Row { 5, ".", NAN }, Row { 5, "+-", NAN },
+             Row { 5, "inf", NAN }, Row { 5, "dB", NAN } })
     {
         const auto typed = typedRailValue (row.knob, juce::String::fromUTF8 (row.text));
         if (std::isnan (row.value))

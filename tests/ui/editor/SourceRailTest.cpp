@@ -2,6 +2,7 @@
 #include "ui/editor/HeaderBar.h"
 #include "ui/editor/RailArt.h"
 #include "ui/editor/SourceRail.h"
+#include "ui/kit/support/TooltipCard.h"
 
 #include "core/stage/TrackRoles.h"
 #include "core/support/StageModelFixture.h"
@@ -187,14 +188,14 @@ TEST_F (SourceRailTest, OneUndoStepPerTypedValue)
     EXPECT_EQ (model().getUndoList().size(), steps + 3);
     EXPECT_FALSE (r.unit (erTrim).box.isEditing());
 
-    // Not a value: nothing applied, the box shows the value that holds.
+    // Not a value: nothing applied, the box keeps the text as typed.
     takePosted();
-    typeInto (output, "12abc3");
+    typeInto (output, "abc");
     EXPECT_EQ (model().getUndoList().size(), steps + 3);
     EXPECT_TRUE (takePosted().empty());
     EXPECT_NEAR (shown().globals[7], -24.0f, 1e-4f);
     EXPECT_TRUE (r.unit (output).box.isInvalid());
-    EXPECT_EQ (r.unit (output).box.getEditor().getText(), "-24.0 dB");
+    EXPECT_EQ (r.unit (output).box.getEditor().getText(), "abc");
     r.unit (output).box.endEdit (false);
 
     // A source the model no longer knows: typed values are rejected.
@@ -308,8 +309,8 @@ TEST_F (SourceRailTest, RedrawConfinedToTheChangedKnobAndColourTintsEverything)
     const auto after = paintToImage (r);
     const auto changed = differingArea (before, after);
     ASSERT_FALSE (changed.isEmpty());
-    // The knob's 104-unit square (one pixel more) and its value text under it.
-    const juce::Rectangle<int> square (168 + 28 - 53, 432 + 28 - 53, 106, 106 + 49 + 22);
+    // The knob's cell, 100 units across and 104 (and a pixel) up and down, and its value text.
+    const juce::Rectangle<int> square (168 + 28 - 50, 432 + 28 - 53, 100, 106 + 49 + 22);
     EXPECT_TRUE (square.contains (changed)) << changed.toString();
 
     // Grey to red: the jewel and every lit part take the red tint.
@@ -323,6 +324,51 @@ TEST_F (SourceRailTest, RedrawConfinedToTheChangedKnobAndColourTintsEverything)
     const auto jewel = juce::Rectangle<int> (43, 48, 34, 34);
     EXPECT_TRUE (differingArea (after, red).intersects (jewel));
     saveShot (red, "rail-red");
+}
+
+TEST_F (SourceRailTest, ATurnedKnobDrawsAsAFreshCardWouldWithItsWholeRing)
+{
+    // Lit rings side by side, at twice the density, where their outer glows meet between cells.
+    addPeers();
+    auto& r = rail (1);
+    const auto fresh = [&]
+    {
+        r.resized(); // drops the card, so the next paint draws every part again
+        return paintToImage (r, 2.0f);
+    };
+    r.unit (0).knob.setValue (100.0, juce::dontSendNotification);
+    r.unit (1).knob.setValue (30.0, juce::dontSendNotification);
+    r.unit (2).knob.setValue (0.0, juce::dontSendNotification);
+    paintToImage (r, 2.0f);
+
+    // Each knob redrawn alone leaves its neighbours as a whole new card draws them.
+    for (const auto& [knob, value] : { std::pair { 1, 31.0 }, std::pair { 0, 99.0 }, std::pair { 2, 200.0 }, std::pair { 1, 80.0 } })
+    {
+        const auto before = paintToImage (r, 2.0f);
+        r.unit (knob).knob.setValue (value, juce::dontSendNotification);
+        const auto turned = paintToImage (r, 2.0f);
+        EXPECT_EQ (differingArea (turned, fresh()), juce::Rectangle<int>()) << "knob " << knob;
+        if (knob == 2)
+        {
+            // AIR lit through 12 o'clock: its ring's top reaches past 50 units from the centre.
+            const auto changed = differingArea (before, turned);
+            EXPECT_LT (changed.getY(), (246 + 28 - 50) * 2) << changed.toString();
+        }
+    }
+    saveShot (paintToImage (r, 2.0f), "rail@2x-knobs");
+}
+
+TEST_F (SourceRailTest, EveryTooltipShowsWhole)
+{
+    addPeers();
+    auto& r = rail();
+    juce::StringArray texts;
+    for (auto* child : r.getChildren())
+        if (auto* client = dynamic_cast<juce::TooltipClient*> (child))
+            texts.add (client->getTooltip());
+    texts.removeEmptyStrings();
+    EXPECT_EQ (texts.size(), 6 * 2 + 4) << "six knobs, their boxes and four keys";
+    sennwick::testsupport::expectTooltipsFit (texts, "tooltip-rail");
 }
 
 TEST_F (SourceRailTest, SitsBelowTheHeaderBarsClickableStrip)
@@ -352,3 +398,4 @@ TEST_F (SourceRailTest, SitsBelowTheHeaderBarsClickableStrip)
     }
     saveShot (frame, "editor-layout");
 }
+

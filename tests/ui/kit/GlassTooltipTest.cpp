@@ -1,4 +1,6 @@
 #include "ui/kit/GlassTooltipWindow.h"
+#include "ui/editor/support/Shots.h"
+#include "ui/kit/support/TooltipCard.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +121,41 @@ TEST_F (GlassTooltipTest, WindowUsesItsOwnLookWhateverItsParentUses)
         EXPECT_NE (dynamic_cast<GlassTooltipLookAndFeel*> (&window.getLookAndFeel()), nullptr);
     }
     EXPECT_EQ (parent.getNumChildComponents(), 0);
+}
+
+TEST_F (GlassTooltipTest, TheCardShowsItsWholeWrappedTextAtEveryScale)
+{
+    // Texts whose longest line comes within a pixel of the card's width: laid out any narrower
+    // for painting, they wrap onto a line more than the card holds and lose their last words.
+    const juce::String texts[] {
+        "SCENE B " + dash + " recall this stage, gliding 1 s (prints as automation in write or touch); Shift-click stores it.",
+        "PLOTS " + dash + " place every track by its role in one step.",
+        "Room " + dash + " Choose the room the stage stands in",
+    };
+    const juce::Rectangle<int> area (0, 0, 1600, 1000);
+    for (const auto& text : texts)
+    {
+        const auto card = look.getTooltipBounds (text, { 100, 100 }, area);
+        const auto measured = GlassTooltipLookAndFeel::layoutTooltipText (text, GlassTooltipLookAndFeel::maxTextWidth);
+        const auto painted = GlassTooltipLookAndFeel::layoutTooltipText (text, GlassTooltipLookAndFeel::textWidthForCard (card.getWidth()));
+        ASSERT_EQ (painted.getNumLines(), measured.getNumLines()) << text;
+        for (int i = 0; i < painted.getNumLines(); ++i)
+            EXPECT_EQ (painted.getLine (i).stringRange, measured.getLine (i).stringRange) << text << ", line " << i;
+        EXPECT_LE (9.5f + painted.getHeight(), (float) card.getHeight() - 8.5f) << text;
+        const auto last = painted.getLine (painted.getNumLines() - 1);
+        EXPECT_EQ (last.stringRange.getEnd(), text.length()) << text;
+
+        // Drawn at 1x and 2x on a card taller than its bounds: the text ends inside the height
+        // the bounds gave it, so no word is left below the card's edge.
+        for (const float scale : { 1.0f, 2.0f })
+        {
+            const auto drawn = sennwick::testsupport::drawTooltipCard (look, text, scale);
+            EXPECT_GT (drawn.inkInside, 50) << text << " at " << scale;
+            EXPECT_EQ (drawn.inkBelow, 0) << text << " at " << scale;
+            const auto name = text.upToFirstOccurrenceOf (" ", false, false).toLowerCase();
+            sennwick::testsupport::saveImage (drawn.image, ("tooltip-" + name + (scale > 1.0f ? "@2x" : "") + ".png").toRawUTF8());
+        }
+    }
 }
 
 TEST_F (GlassTooltipTest, CardIsDrawnWithinItsBounds)

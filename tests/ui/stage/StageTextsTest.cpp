@@ -43,9 +43,11 @@ TEST (StageTexts, TooltipNamesTheHoveredSourceElseDescribesTheStage)
     const auto vocal = sourceOf ("Lead vox", "vocal");
     const auto dash = juce::String (juce::CharPointer_UTF8 (" \xe2\x80\x94 "));
     EXPECT_EQ (stageTooltip (&vocal),
-               "LEAD VOX" + dash + "drag to move it in the room; Shift holds its level, Cmd moves it finely, arrows nudge.");
+               "LEAD VOX" + dash + "drag to move it in the room; Shift holds its level, Ctrl moves it finely, arrows nudge.");
     EXPECT_EQ (stageTooltip (nullptr),
                "STAGE" + dash + "click a source to open it; drag to move, Shift holds the level, P switches STAGE and PLAN.");
+    // The command key is Ctrl here.
+    EXPECT_EQ (sourceElementHelp(), "Press to select it; then the arrow keys move it (Shift fine, Ctrl coarse).");
 }
 
 TEST (StageTexts, ReadoutValueCarriesTheRatiosSign)

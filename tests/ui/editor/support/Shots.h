@@ -5,6 +5,18 @@
 
 namespace sennwick::testsupport
 {
+/** Writes the image as shotName into the folder SENNWICK_SHOTS names, when it names one. */
+inline void saveImage (const juce::Image& image, const char* shotName)
+{
+    if (const auto folder = juce::SystemStats::getEnvironmentVariable ("SENNWICK_SHOTS", {}); folder.isNotEmpty())
+    {
+        const auto file = juce::File (folder).getChildFile (shotName);
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+}
+
 /** Draws the component at a pixel scale (2 for a display at twice the density). */
 inline juce::Image drawOffScreen (juce::Component& component, juce::Colour background, const char* shotName, float scale = 1.0f)
 {
@@ -16,13 +28,7 @@ inline juce::Image drawOffScreen (juce::Component& component, juce::Colour backg
         g.addTransform (juce::AffineTransform::scale (scale));
         component.paintEntireComponent (g, false);
     }
-    if (const auto folder = juce::SystemStats::getEnvironmentVariable ("SENNWICK_SHOTS", {}); folder.isNotEmpty())
-    {
-        const auto file = juce::File (folder).getChildFile (shotName);
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
-    }
+    saveImage (image, shotName);
     return image;
 }
 } // namespace sennwick::testsupport
