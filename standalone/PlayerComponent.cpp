@@ -394,10 +394,9 @@ void PlayerComponent::loadStems (const juce::Array<juce::File>& files, const juc
     try
     {
         StemLoadResult result;
-        if (files.size() == 1 && files.getFirst().isDirectory())
-            result = session.loadFolder (stemFilesInFolder (files.getFirst()), rate, true);
-        else
-            result = session.loadFolder (files, rate, ! isDemo);
+        // A folder alone is listed by the loader, sorted, and named when it holds no stem.
+        const bool oneFolder = files.size() == 1 && files.getFirst().isDirectory();
+        result = session.loadFolder (files, rate, oneFolder || ! isDemo);
         stemCount = result.stemCount;
         statusText = result.message;
         warnings = result.warnings;

@@ -70,7 +70,7 @@ void sortByPathIgnoringCase (juce::Array<juce::File>& files)
     });
 }
 
-juce::Array<juce::File> stemFilesIn (const juce::File& folder)
+juce::Array<juce::File> stemFilesInFolder (const juce::File& folder)
 {
     // Listed here rather than through the framework, which drops names that are not UTF-8
     // without a word; its wildcards would also compare case-sensitively, and "c.FLAC" is a stem.
@@ -83,14 +83,6 @@ juce::Array<juce::File> stemFilesIn (const juce::File& folder)
             files.add (file);
     }
     sortByPathIgnoringCase (files);
-    return files;
-}
-
-juce::Array<juce::File> stemFilesInFolder (const juce::File& folder)
-{
-    auto files = stemFilesIn (folder);
-    if (files.isEmpty())
-        files.add (folder);
     return files;
 }
 

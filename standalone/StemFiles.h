@@ -20,12 +20,8 @@ void sortByPathIgnoringCase (juce::Array<juce::File>& files);
 /** What a folder gives a load: the stem files directly inside it (not its subfolders), sorted
     without case, pipes and devices under a stem's name included so that the load can name what
     it skips. A name that is not valid UTF-8 cannot be held by a juce::File: it is listed with
-    U+FFFD in place of its bad bytes, a path that does not exist, which the load names. A folder
-    with no stem file at all gives a list of the folder itself, which the load reports as empty. */
+    U+FFFD in place of its bad bytes, a path that does not exist, which the load names. */
 juce::Array<juce::File> stemFilesInFolder (const juce::File& folder);
-
-/** The same list without that last rule: empty for a folder with no stem file. */
-juce::Array<juce::File> stemFilesIn (const juce::File& folder);
 
 /** The character that stands for the bytes of a name that are not valid UTF-8. */
 inline constexpr juce::juce_wchar kUnreadableNameByte = 0xfffd;

@@ -207,12 +207,12 @@ StemLoadResult StemSession::loadFolder (const juce::Array<juce::File>& list, dou
     if (! rateOk (deviceRate))
         return fail (result, "The audio device sample rate is outside Sennwick's supported 8-192 kHz range.");
 
-    // A folder on its own stands for the stem files in it; stemFilesInFolder hands one on when
-    // it found none, so that the user hears why nothing opened.
+    // A folder on its own stands for the stem files in it, and says so when it holds none, so
+    // that the user hears why nothing opened.
     auto files = list;
     if (files.size() == 1 && files.getFirst().isDirectory())
     {
-        files = stemFilesIn (files.getFirst());
+        files = stemFilesInFolder (files.getFirst());
         if (files.isEmpty())
             return fail (result, "This folder has no audio files. Sennwick opens the WAV, AIFF and FLAC files directly "
                                  "inside a folder, not those in its subfolders.");

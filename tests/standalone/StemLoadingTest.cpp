@@ -367,7 +367,7 @@ TEST_F (StemLoadingTest, AFolderWithNoAudioFileSaysSo)
 
     for (const auto& f : { empty, onlySubfolders, noAudio })
     {
-        const auto result = load (stemFilesInFolder (f));
+        const auto result = load ({ f });
         EXPECT_EQ (result.message, message) << f.getFileName();
         EXPECT_EQ (result.stemCount, 0);
         EXPECT_TRUE (session.stems.empty());
