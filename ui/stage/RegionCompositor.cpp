@@ -268,9 +268,12 @@ struct RegionCompositor::FrameJob
         }
     }
 
-    /** Adds 16-bit linear light to a picture pixel, through linear light and back. */
+    /** Adds 16-bit linear light to a picture pixel, through linear light and back. Adding
+        nothing leaves every byte as it is (they all survive the trip), and alpha is 255 already. */
     void addLight (std::uint8_t* px, int red, int green, int blue) const noexcept
     {
+        if ((red | green | blue) == 0)
+            return;
         px[kRed] = toDisplay[(size_t) std::min (lin16[px[kRed]] + red, 65535)];
         px[kGreen] = toDisplay[(size_t) std::min (lin16[px[kGreen]] + green, 65535)];
         px[kBlue] = toDisplay[(size_t) std::min (lin16[px[kBlue]] + blue, 65535)];
