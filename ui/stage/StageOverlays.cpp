@@ -112,13 +112,38 @@ bool raysShown (const OverlayMark& mark, const OverlayScene& scene)
     return (mark.selected || mark.hovered || scene.showAllReflections) && mark.glow > 0.001f;
 }
 
+/** How far a ray's strokes and dot reach past its points: half the widest stroke or the dot,
+    and two pixels for the edges' antialiasing. */
+float rayReach (const OverlayScene& scene)
+{
+    const float F = scene.textScale;
+    return std::max ({ 0.5f * F * scene.look.rayHaloWidth, 0.5f * rayCoreWidth (scene), 1.5f * F }) + 2.0f;
+}
+
+/** The two segments of a ray, grown by its reach, in whole pixels. */
+std::array<juce::Rectangle<int>, 2> rayBounds (const Ray& ray, float reach)
+{
+    // Points far off the picture would overflow whole pixels; nothing out there is drawn.
+    const juce::Rectangle<float> sane (-1.0e6f, -1.0e6f, 2.0e6f, 2.0e6f);
+    const auto whole = [&sane] (juce::Rectangle<float> r) {
+        return r.isFinite() ? r.getIntersection (sane).getSmallestIntegerContainer() : juce::Rectangle<int>();
+    };
+    return { whole (juce::Rectangle<float> (ray.source, ray.point).expanded (reach)),
+             whole (juce::Rectangle<float> (ray.point, ray.listener).expanded (reach)) };
+}
+
 void paintRays (juce::Graphics& g, const OverlayMark& mark, const OverlayScene& scene)
 {
     const auto& look = scene.look;
     const float F = scene.textScale;
+    const float reach = rayReach (scene);
     const auto colour = rayColour (mark, look);
     for (const auto& ray : raysOf (mark, scene))
     {
+        // A ray wholly outside the area being painted would draw nothing.
+        const auto bounds = rayBounds (ray, reach);
+        if (! g.clipRegionIntersects (bounds[0]) && ! g.clipRegionIntersects (bounds[1]))
+            continue;
         juce::Path path;
         path.startNewSubPath (ray.source);
         path.lineTo (ray.point);
@@ -213,22 +238,16 @@ juce::RectangleList<int> raysArea (const OverlayMark& mark, const OverlayScene& 
     juce::RectangleList<int> area;
     if (! (mark.selected || mark.hovered || scene.showAllReflections))
         return area;
-    // Half the widest stroke or the dot, and two pixels for the edge's antialiasing.
-    const float F = scene.textScale;
-    const float reach = std::max ({ 0.5f * F * scene.look.rayHaloWidth, 0.5f * rayCoreWidth (scene), 1.5f * F }) + 2.0f;
-    const auto add = [&area] (juce::Rectangle<float> r) {
-        // Points far off the picture would overflow whole pixels; nothing out there is drawn.
-        const juce::Rectangle<float> sane (-1.0e6f, -1.0e6f, 2.0e6f, 2.0e6f);
-        if (r.isFinite())
-            area.add (r.getIntersection (sane).getSmallestIntegerContainer());
-    };
+    const float reach = rayReach (scene);
     for (const auto& ray : raysOf (mark, scene))
-    {
-        add (juce::Rectangle<float> (ray.source, ray.point).expanded (reach));
-        add (juce::Rectangle<float> (ray.point, ray.listener).expanded (reach));
-    }
+        for (const auto& r : rayBounds (ray, reach))
+            area.add (r);
     if (mark.selected)
-        add (ringOf (mark, scene).getBounds().expanded (3.0f));
+    {
+        const auto ring = ringOf (mark, scene).getBounds().expanded (3.0f);
+        if (ring.isFinite())
+            area.add (ring.getIntersection ({ -1.0e6f, -1.0e6f, 2.0e6f, 2.0e6f }).getSmallestIntegerContainer());
+    }
     return area;
 }
 
