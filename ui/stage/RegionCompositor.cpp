@@ -9,6 +9,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace sennwick::ui
 {
 namespace
@@ -25,6 +29,20 @@ int weight256 (double fraction)
     if (! (fraction > 0.0))
         return 0;
     return fraction >= 1.0 ? 256 : (int) std::lround (fraction * 256.0);
+}
+
+/** to[k] += g x from[k] for n values: a product, then a sum, each rounded to float, four at a
+    time where the processor has the lanes, so every value is what the plain loop gives. */
+void addScaled (float* to, const float* from, float g, int n) noexcept
+{
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128 gain = _mm_set1_ps (g);
+    for (; k + 4 <= n; k += 4)
+        _mm_storeu_ps (to + k, _mm_add_ps (_mm_loadu_ps (to + k), _mm_mul_ps (gain, _mm_loadu_ps (from + k))));
+#endif
+    for (; k < n; ++k)
+        to[k] += g * from[k];
 }
 
 struct ListedLayer
@@ -131,8 +149,7 @@ struct RegionCompositor::FrameJob
                                    + ((size_t) (r - map.rect.getY()) * (size_t) map.rect.getWidth()
                                       + (size_t) std::max (0, x0 - map.rect.getX())) * 3;
                 float* cell = floor.data() + ((size_t) r * (size_t) gridW + (size_t) std::max (0, x0)) * 3;
-                for (int k = 0; k < (x1 - x0) * 3; ++k)
-                    cell[k] += g * light[k];
+                addScaled (cell, light, g, (x1 - x0) * 3);
             }
             for (int k = (r * gridW + span.x0) * 3, last = (r * gridW + span.x1) * 3; k < last; ++k)
                 owner.totalGrid16[(size_t) k] = (std::uint16_t) quantise16 (floor[(size_t) k]);
@@ -269,7 +286,8 @@ struct RegionCompositor::FrameJob
     }
 
     /** Adds 16-bit linear light to a picture pixel, through linear light and back. Adding
-        nothing leaves every byte as it is (they all survive the trip), and alpha is 255 already. */
+        nothing leaves every byte as it is (they all survive the trip); the alpha of every
+        picture pixel is 255 already, as the base pass leaves it. */
     void addLight (std::uint8_t* px, int red, int green, int blue) const noexcept
     {
         if ((red | green | blue) == 0)
@@ -277,7 +295,6 @@ struct RegionCompositor::FrameJob
         px[kRed] = toDisplay[(size_t) std::min (lin16[px[kRed]] + red, 65535)];
         px[kGreen] = toDisplay[(size_t) std::min (lin16[px[kGreen]] + green, 65535)];
         px[kBlue] = toDisplay[(size_t) std::min (lin16[px[kBlue]] + blue, 65535)];
-        px[kAlpha] = 255;
     }
 };
 
