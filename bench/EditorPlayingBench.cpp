@@ -3,6 +3,7 @@
 // from /proc). Every track's level rises and falls at its own pace, so the glows keep moving
 // as they do with music. Runs under Xvfb (xvfb-run); the shipped room art must be in the tree.
 #include "core/support/LiveStage.h"
+#include "ui/editor/EditorLayout.h"
 #include "ui/editor/SennwickAudioProcessorEditor.h"
 #include "ui/editor/support/DesktopAtoms.h"
 #include "ui/stage/StageRenderer.h"
@@ -156,10 +157,19 @@ void editorWhilePlaying (benchmark::State& state)
 
     const double seconds = (double) state.range (0);
     const int self = (int) ::getpid();
+    // The frames the editor refreshed, counted as its own throttle admits them, to tell a
+    // heavier frame from more frames (Xvfb gives no refresh rate, so JUCE ticks at 100 Hz).
+    int frames = 0;
+    ui::FrameThrottle throttle;
+    juce::VBlankAttachment frameCounter (editor.get(), [&] {
+        if (throttle.admit (juce::Time::getMillisecondCounterHiRes() * 0.001))
+            ++frames;
+    });
     for (auto _ : state)
     {
         const auto before = threadTimes();
         const auto start = std::chrono::steady_clock::now();
+        frames = 0;
         pumpFor (seconds);
         const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
         const auto after = threadTimes();
@@ -183,7 +193,10 @@ void editorWhilePlaying (benchmark::State& state)
                 state.counters[t.name + " %"] = share;
         }
         state.counters["message %"] = message;
+        state.counters["frames/s"] = frames / wall;
+        state.counters["message ms/frame"] = frames > 0 ? 10.0 * message * wall / frames : 0.0;
         state.counters["worker max %"] = workerMax;
+        state.counters["worker ms/frame"] = frames > 0 ? 10.0 * workerMax * wall / frames : 0.0;
         state.counters["worker mean %"] = workers > 0 ? workerSum / workers : 0.0;
         state.counters["workers"] = workers;
     }
