@@ -55,6 +55,7 @@ struct ListedLayer
     // Three-channel layers: per channel, the first display byte whose light passes whiteFrom.
     // A pixel below all three cannot whiten and takes its 16-bit values straight from the table.
     int whiteBytes[3];
+    float glow = 0.0f;
 };
 } // namespace
 
@@ -120,6 +121,52 @@ struct RegionCompositor::FrameJob
         for (int r = first; r < end; ++r)
             job.lightRow (job.cellsCovered.getY() + r);
     }
+    static void tintPass (void* context, int first, int end)
+    {
+        auto& job = *static_cast<FrameJob*> (context);
+        for (int i = first; i < end; ++i)
+            job.makeTables (job.listed[(size_t) i]);
+    }
+
+    // A layer's 16-bit light per display byte (and for three channels, per channel, its linear
+    // light and its 16-bit value for the pixels that do not whiten).
+    void makeTables (ListedLayer& item)
+    {
+        const auto& toLinear = art::linearLightTables().toLinear;
+        const auto& layer = *item.layer;
+        int* tint = owner.tintTables.data() + item.tintOffset;
+        if (layer.channels == 3)
+        {
+            float* linear = owner.channelTables.data() + item.channelOffset;
+            for (int k = 0; k < 3; ++k)
+            {
+                bool rising = true; // past the first byte that whitens, every later one does too
+                for (int j = 0; j < 256; ++j)
+                {
+                    const float c = toLinear[(size_t) j] * item.tint[k];
+                    linear[k * 256 + j] = c;
+                    tint[k * 256 + j] = quantise16 (c);
+                    if (c > scene.whiteFrom)
+                        item.whiteBytes[k] = std::min (item.whiteBytes[k], j);
+                    else if (item.whiteBytes[k] < 256)
+                        rising = false;
+                }
+                if (! rising)
+                    item.whiteBytes[k] = 0; // every pixel takes the exact test
+            }
+            return;
+        }
+        const float g = item.glow;
+        for (int j = 0; j < 256; ++j)
+        {
+            const float z = g * toLinear[(size_t) j];
+            float c[3] = { z * layer.colour[0], z * layer.colour[1], z * layer.colour[2] };
+            whiten (c[0], c[1], c[2], scene.whiteFrom, scene.whiteFull);
+            for (int k = 0; k < 3; ++k)
+                tint[j * 3 + k] = quantise16 (c[k]);
+        }
+    }
+
     // The base and the layers of a band's rows together: each row is still in the cache when
     // its layers are added, and the pool starts once for both.
     static void pixelPass (void* context, int first, int end)
@@ -381,9 +428,9 @@ void RegionCompositor::updateRegions (const CompositeScene& scene, const juce::R
 
     pool.run (job.cellsCovered.getHeight(), &FrameJob::lightGridPass, &job);
 
-    tintTables.clear();
-    channelTables.clear();
-    const auto& toLinear = art::linearLightTables().toLinear;
+    // The layers that light any region, with where their tables go; the tables themselves are
+    // made by the pool, one layer per item, as each depends only on its own layer and glow.
+    std::size_t tintSize = 0, channelSize = 0;
     for (size_t s = 0; s < scene.layers.size(); ++s)
     {
         const float g = s < scene.glow.size() ? scene.glow[s] : 0.0f;
@@ -398,39 +445,16 @@ void RegionCompositor::updateRegions (const CompositeScene& scene, const juce::R
             ListedLayer item { layer,
                                { g * layer->colour[0], g * layer->colour[1], g * layer->colour[2], scene.whiteFrom,
                                  scene.whiteFull },
-                               (int) tintTables.size(), (int) channelTables.size(),
-                               scene.whiteFrom > 0.0f && scene.whiteFrom < scene.whiteFull, { 256, 256, 256 } };
-            if (layer->channels == 3)
-                // Per channel, the light of each display byte, and its 16-bit value for the
-                // pixels that do not whiten.
-                for (int k = 0; k < 3; ++k)
-                {
-                    bool rising = true; // past the first byte that whitens, every later one does too
-                    for (int j = 0; j < 256; ++j)
-                    {
-                        const float c = toLinear[(size_t) j] * item.tint[k];
-                        channelTables.push_back (c);
-                        tintTables.push_back (quantise16 (c));
-                        if (c > scene.whiteFrom)
-                            item.whiteBytes[k] = std::min (item.whiteBytes[k], j);
-                        else if (item.whiteBytes[k] < 256)
-                            rising = false;
-                    }
-                    if (! rising)
-                        item.whiteBytes[k] = 0; // every pixel takes the exact test
-                }
-            else
-                for (int j = 0; j < 256; ++j)
-                {
-                    const float z = g * toLinear[(size_t) j];
-                    float c[3] = { z * layer->colour[0], z * layer->colour[1], z * layer->colour[2] };
-                    whiten (c[0], c[1], c[2], scene.whiteFrom, scene.whiteFull);
-                    for (float v : c)
-                        tintTables.push_back (quantise16 (v));
-                }
+                               (int) tintSize, (int) channelSize,
+                               scene.whiteFrom > 0.0f && scene.whiteFrom < scene.whiteFull, { 256, 256, 256 }, g };
+            tintSize += 768;
+            channelSize += layer->channels == 3 ? 768 : 0;
             job.listed.push_back (item);
         }
     }
+    tintTables.resize (tintSize);
+    channelTables.resize (channelSize);
+    pool.run ((int) job.listed.size(), &FrameJob::tintPass, &job);
 
     juce::Image pictureImage = scene.picture, baseImage = scene.base; // handles: BitmapData wants non-const images
     juce::Image::BitmapData picture (pictureImage, juce::Image::BitmapData::readWrite);
