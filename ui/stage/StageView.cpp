@@ -290,6 +290,8 @@ void StageView::syncSourceElements()
                                                             select (uuid, false);
                                                             grabKeyboardFocus();
                                                         });
+        // It paints nothing: a repaint of the picture need not cut its clip down to each one.
+        element->setPaintingIsUnclipped (true);
         addAndMakeVisible (*element);
         elements.push_back (std::move (element));
     }
