@@ -6,6 +6,7 @@
 #include "ui/editor/EditorLayout.h"
 #include "ui/editor/SennwickAudioProcessorEditor.h"
 #include "ui/editor/support/DesktopAtoms.h"
+#include "ui/editor/support/Shots.h"
 #include "ui/stage/StageRenderer.h"
 
 #include <benchmark/benchmark.h>
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -137,7 +139,7 @@ void editorWhilePlaying (benchmark::State& state)
         properties.name = "Stem " + juce::String (i + 1);
         processors.back()->updateTrackProperties (properties);
     }
-    PlayingTracks audio (processors);
+    auto audio = std::make_unique<PlayingTracks> (processors);
     auto editor = std::make_unique<ui::SennwickAudioProcessorEditor> (*processors.front());
     editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     editor->setVisible (true);
@@ -200,6 +202,25 @@ void editorWhilePlaying (benchmark::State& state)
         state.counters["worker mean %"] = workers > 0 ? workerSum / workers : 0.0;
         state.counters["workers"] = workers;
     }
+
+    // With SENNWICK_SHOTS naming a folder: the editor drawn fresh while the tracks play, then,
+    // once they stop and every glow has settled, what the window shows after all its partial
+    // repaints beside a fresh drawing of it (the two should be the same).
+    const auto shots = juce::SystemStats::getEnvironmentVariable ("SENNWICK_SHOTS", {});
+    if (shots.isNotEmpty())
+    {
+        testsupport::drawOffScreen (*editor, juce::Colours::black, "editor-playing.png");
+        audio.reset();
+        pumpFor (3.0);
+        const auto at = editor->getScreenPosition();
+        const auto command = "import -window root -crop " + juce::String (editor->getWidth()) + "x"
+                           + juce::String (editor->getHeight()) + "+" + juce::String (at.x) + "+" + juce::String (at.y)
+                           + " +repage '" + juce::File (shots).getChildFile ("editor-window.png").getFullPathName() + "'";
+        if (std::system (command.toRawUTF8()) != 0)
+            state.SkipWithError ("the window could not be captured");
+        testsupport::drawOffScreen (*editor, juce::Colours::black, "editor-settled.png");
+    }
+    audio.reset();
     editor.reset();
 }
 BENCHMARK (editorWhilePlaying)->Arg (10)->Iterations (1)->Unit (benchmark::kSecond);
