@@ -115,19 +115,17 @@ struct RegionCompositor::FrameJob
     const std::array<std::uint8_t, 65536>& toDisplay = art::linearLightTables().toSrgb;
     const std::array<int, 256>& lin16 = linear16Table();
 
-    static void lightGridPass (void* context, int first, int end)
+    // Items below the grid's row count are its rows, the rest the listed layers' tables.
+    static void gridAndTintPass (void* context, int first, int end)
     {
         auto& job = *static_cast<FrameJob*> (context);
-        for (int r = first; r < end; ++r)
-            job.lightRow (job.cellsCovered.getY() + r);
-    }
-    static void tintPass (void* context, int first, int end)
-    {
-        auto& job = *static_cast<FrameJob*> (context);
+        const int rows = job.cellsCovered.getHeight();
         for (int i = first; i < end; ++i)
-            job.makeTables (job.listed[(size_t) i]);
+            if (i < rows)
+                job.lightRow (job.cellsCovered.getY() + i);
+            else
+                job.makeTables (job.listed[(size_t) (i - rows)]);
     }
-
     // A layer's 16-bit light per display byte (and for three channels, per channel, its linear
     // light and its 16-bit value for the pixels that do not whiten).
     void makeTables (ListedLayer& item)
@@ -426,8 +424,6 @@ void RegionCompositor::updateRegions (const CompositeScene& scene, const juce::R
         spans = std::move (merged);
     }
 
-    pool.run (job.cellsCovered.getHeight(), &FrameJob::lightGridPass, &job);
-
     // The layers that light any region, with where their tables go; the tables themselves are
     // made by the pool, one layer per item, as each depends only on its own layer and glow.
     std::size_t tintSize = 0, channelSize = 0;
@@ -454,7 +450,8 @@ void RegionCompositor::updateRegions (const CompositeScene& scene, const juce::R
     }
     tintTables.resize (tintSize);
     channelTables.resize (channelSize);
-    pool.run ((int) job.listed.size(), &FrameJob::tintPass, &job);
+    // The light grid's rows and the tint tables in one run: none depends on another.
+    pool.run (job.cellsCovered.getHeight() + (int) job.listed.size(), &FrameJob::gridAndTintPass, &job);
 
     juce::Image pictureImage = scene.picture, baseImage = scene.base; // handles: BitmapData wants non-const images
     juce::Image::BitmapData picture (pictureImage, juce::Image::BitmapData::readWrite);
