@@ -78,6 +78,18 @@ void frameAllGlowsMoving (benchmark::State& state)
     state.counters["rectangles"] = rectangles / (double) state.iterations();
 }
 
+/** The frame of frameAllGlowsMoving at scale 2 with 64 sources and no workers, a fixed number of
+    times, for instruction counts under callgrind: the difference between the runs of 17 and 1
+    iterations is 16 frames. */
+void framesCounted (benchmark::State& state)
+{
+    auto r = makeTestRenderer (room(), STAGE, kWidth, kHeight, 2.0f, spreadSources (64, 11), 0);
+    r->render (glowsOf (64, 0));
+    int frame = 1;
+    for (auto _ : state)
+        benchmark::DoNotOptimize (r->render (glowsOf (64, frame++)));
+}
+
 void naiveRecomposite (benchmark::State& state)
 {
     auto r = renderer (state);
@@ -112,4 +124,6 @@ void sizes (benchmark::internal::Benchmark* b)
 BENCHMARK (fullBuild)->Apply (sizes)->UseRealTime();
 BENCHMARK (frameAllGlowsMoving)->Apply (sizes)->UseRealTime();
 BENCHMARK (naiveRecomposite)->Apply (sizes)->UseRealTime();
+BENCHMARK (framesCounted)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (framesCounted)->Iterations (17)->Unit (benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -295,7 +295,8 @@ void CollisionDrawer::updatePicture (float p)
 
     juce::String key (open ? "o" : "c");
     key << hover << ";" << pairCount << ";";
-    for (const auto& row : rows)
+    // The folded chip shows none of the rows, so their changing scores compose nothing new.
+    for (const auto& row : open ? rows : decltype (rows) {})
         key << (row.suggestion ? 1 : 0) << (int) std::lround (row.pair.score * 100.0f) << (int) row.firstColour.getARGB()
             << (int) row.secondColour.getARGB() << ";";
     if (key == pictureKey && picture.isValid())

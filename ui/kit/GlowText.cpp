@@ -43,6 +43,10 @@ void glowText (juce::Graphics& g, const juce::String& text, const juce::Font& fo
     const float s = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
     const auto layout = glowTextLayout (font.getHeight(), area, s);
     const float d = layout.margin;
+    // A label outside the area being painted would draw nothing: it is neither looked up nor
+    // rendered, so a panel repainting a sliver of itself pays only for the labels in it.
+    if (! g.clipRegionIntersects (area.expanded (d + 1.0f).getSmallestIntegerContainer()))
+        return;
 
     auto& images = Cache::getInstance()->textImages;
     const auto key = glowTextKey (text, font, colour, s, area, justification, glow);

@@ -1,5 +1,7 @@
 #include "ui/stage/BandPool.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <system_error>
@@ -107,6 +109,8 @@ void BandPool::takeBands()
 
 void BandPool::workerLoop()
 {
+    // Named, so that a profiler or top -H tells the picture's workers apart.
+    juce::Thread::setCurrentThreadName ("Stage bands");
     int lastRun = 0;
     std::unique_lock lock (mutex);
     for (;;)

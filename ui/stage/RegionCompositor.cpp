@@ -5,8 +5,13 @@
 #include "ui/stage/Linear16Table.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 namespace sennwick::ui
 {
@@ -26,6 +31,20 @@ int weight256 (double fraction)
     return fraction >= 1.0 ? 256 : (int) std::lround (fraction * 256.0);
 }
 
+/** to[k] += g x from[k] for n values: a product, then a sum, each rounded to float, four at a
+    time where the processor has the lanes, so every value is what the plain loop gives. */
+void addScaled (float* to, const float* from, float g, int n) noexcept
+{
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128 gain = _mm_set1_ps (g);
+    for (; k + 4 <= n; k += 4)
+        _mm_storeu_ps (to + k, _mm_add_ps (_mm_loadu_ps (to + k), _mm_mul_ps (gain, _mm_loadu_ps (from + k))));
+#endif
+    for (; k < n; ++k)
+        to[k] += g * from[k];
+}
+
 struct ListedLayer
 {
     const LayerImage* layer;
@@ -33,6 +52,10 @@ struct ListedLayer
     int tintOffset;
     int channelOffset; // three-channel layers: where their linear tables start
     bool whitens;
+    // Three-channel layers: per channel, the first display byte whose light passes whiteFrom.
+    // A pixel below all three cannot whiten and takes its 16-bit values straight from the table.
+    int whiteBytes[3];
+    float glow = 0.0f;
 };
 } // namespace
 
@@ -89,22 +112,66 @@ struct RegionCompositor::FrameJob
     juce::Image::BitmapData* picture = nullptr;
     const juce::Image::BitmapData* base = nullptr;
     std::vector<ListedLayer> listed;
+    const std::array<std::uint8_t, 65536>& toDisplay = art::linearLightTables().toSrgb;
+    const std::array<int, 256>& lin16 = linear16Table();
 
-    static void lightGridPass (void* context, int first, int end)
+    // Items below the grid's row count are its rows, the rest the listed layers' tables.
+    static void gridAndTintPass (void* context, int first, int end)
     {
         auto& job = *static_cast<FrameJob*> (context);
-        for (int r = first; r < end; ++r)
-            job.lightRow (job.cellsCovered.getY() + r);
+        const int rows = job.cellsCovered.getHeight();
+        for (int i = first; i < end; ++i)
+            if (i < rows)
+                job.lightRow (job.cellsCovered.getY() + i);
+            else
+                job.makeTables (job.listed[(size_t) (i - rows)]);
     }
-    static void basePass (void* context, int first, int end)
+    // A layer's 16-bit light per display byte (and for three channels, per channel, its linear
+    // light and its 16-bit value for the pixels that do not whiten).
+    void makeTables (ListedLayer& item)
+    {
+        const auto& toLinear = art::linearLightTables().toLinear;
+        const auto& layer = *item.layer;
+        int* tint = owner.tintTables.data() + item.tintOffset;
+        if (layer.channels == 3)
+        {
+            float* linear = owner.channelTables.data() + item.channelOffset;
+            for (int k = 0; k < 3; ++k)
+            {
+                bool rising = true; // past the first byte that whitens, every later one does too
+                for (int j = 0; j < 256; ++j)
+                {
+                    const float c = toLinear[(size_t) j] * item.tint[k];
+                    linear[k * 256 + j] = c;
+                    tint[k * 256 + j] = quantise16 (c);
+                    if (c > scene.whiteFrom)
+                        item.whiteBytes[k] = std::min (item.whiteBytes[k], j);
+                    else if (item.whiteBytes[k] < 256)
+                        rising = false;
+                }
+                if (! rising)
+                    item.whiteBytes[k] = 0; // every pixel takes the exact test
+            }
+            return;
+        }
+        const float g = item.glow;
+        for (int j = 0; j < 256; ++j)
+        {
+            const float z = g * toLinear[(size_t) j];
+            float c[3] = { z * layer.colour[0], z * layer.colour[1], z * layer.colour[2] };
+            whiten (c[0], c[1], c[2], scene.whiteFrom, scene.whiteFull);
+            for (int k = 0; k < 3; ++k)
+                tint[j * 3 + k] = quantise16 (c[k]);
+        }
+    }
+
+    // The base and the layers of a band's rows together: each row is still in the cache when
+    // its layers are added, and the pool starts once for both.
+    static void pixelPass (void* context, int first, int end)
     {
         auto& job = *static_cast<FrameJob*> (context);
         for (int r = first; r < end; ++r)
             job.baseRow (job.rowsCovered.getY() + r);
-    }
-    static void spritePass (void* context, int first, int end)
-    {
-        auto& job = *static_cast<FrameJob*> (context);
         job.spriteRows (job.rowsCovered.getY() + first, job.rowsCovered.getY() + end);
     }
 
@@ -127,8 +194,7 @@ struct RegionCompositor::FrameJob
                                    + ((size_t) (r - map.rect.getY()) * (size_t) map.rect.getWidth()
                                       + (size_t) std::max (0, x0 - map.rect.getX())) * 3;
                 float* cell = floor.data() + ((size_t) r * (size_t) gridW + (size_t) std::max (0, x0)) * 3;
-                for (int k = 0; k < (x1 - x0) * 3; ++k)
-                    cell[k] += g * light[k];
+                addScaled (cell, light, g, (x1 - x0) * 3);
             }
             for (int k = (r * gridW + span.x0) * 3, last = (r * gridW + span.x1) * 3; k < last; ++k)
                 owner.totalGrid16[(size_t) k] = (std::uint16_t) quantise16 (floor[(size_t) k]);
@@ -137,8 +203,6 @@ struct RegionCompositor::FrameJob
 
     void baseRow (int y)
     {
-        const auto& toDisplay = art::linearLightTables().toSrgb;
-        const auto& lin16 = linear16Table();
         const int cs = scene.grid.cellSize, gridW = scene.grid.gridW, gridH = scene.grid.gridH;
         thread_local std::vector<std::uint32_t> rowLight;
         if (rowLight.size() < (size_t) gridW * 3)
@@ -168,20 +232,36 @@ struct RegionCompositor::FrameJob
             const int* index = colIndex.data() + region.columns - region.area.getX();
             const int* next = colNext.data() + region.columns - region.area.getX();
             const int* weight = colWeight.data() + region.columns - region.area.getX();
+            // The pixels between two cell centres share their two cells: wx R + (256 - wx) L is
+            // taken as 256 L + wx (R - L), the same value, which fits 32 bits, so the wrap-around
+            // of the unsigned difference cancels out.
+            int cell = -1;
+            std::uint32_t l0 = 0, l1 = 0, l2 = 0, d0 = 0, d1 = 0, d2 = 0;
             for (int x = span.x0; x < span.x1; ++x)
             {
                 auto* px = out + (size_t) x * 4;
                 const auto* bx = in + (size_t) x * 4;
                 const int m = mask[x];
-                const std::uint32_t wx = (std::uint32_t) weight[x];
-                const std::uint32_t* left = rowLight.data() + index[x];
-                const std::uint32_t* right = rowLight.data() + next[x];
-                const std::uint32_t red = (wx * right[0] + left[0] * (256 - wx)) >> 16;
-                const std::uint32_t green = (wx * right[1] + left[1] * (256 - wx)) >> 16;
-                const std::uint32_t blue = (wx * right[2] + left[2] * (256 - wx)) >> 16;
                 // No light here: the base pixel as it is (every byte survives the trip to
                 // linear light and back, so this is what the tables would give).
-                if (m == 255 || (red | green | blue) == 0)
+                if (m == 255)
+                {
+                    std::memcpy (px, bx, 4);
+                    continue;
+                }
+                if (index[x] != cell)
+                {
+                    cell = index[x];
+                    const std::uint32_t* left = rowLight.data() + cell;
+                    const std::uint32_t* right = rowLight.data() + next[x];
+                    l0 = left[0] << 8, l1 = left[1] << 8, l2 = left[2] << 8;
+                    d0 = right[0] - left[0], d1 = right[1] - left[1], d2 = right[2] - left[2];
+                }
+                const std::uint32_t wx = (std::uint32_t) weight[x];
+                const std::uint32_t red = (l0 + wx * d0) >> 16;
+                const std::uint32_t green = (l1 + wx * d1) >> 16;
+                const std::uint32_t blue = (l2 + wx * d2) >> 16;
+                if ((red | green | blue) == 0)
                 {
                     std::memcpy (px, bx, 4);
                     continue;
@@ -201,8 +281,6 @@ struct RegionCompositor::FrameJob
 
     void spriteRows (int y0, int y1)
     {
-        const auto& tables = art::linearLightTables();
-        const auto& lin16 = linear16Table();
         for (const auto& item : listed)
         {
             const auto& layer = *item.layer;
@@ -219,43 +297,49 @@ struct RegionCompositor::FrameJob
                 for (const auto& span : rowSpans[(size_t) (run->row - rowsCovered.getY())])
                 {
                     const int x0 = std::max (run->x0, span.x0), x1 = std::min (run->x1, span.x1);
-                    for (int x = x0; x < x1; ++x)
+                    if (x0 >= x1)
+                        continue;
+                    auto* px = out + (size_t) x0 * 4;
+                    const auto* d = layer.display.data()
+                                  + (rowStart + (size_t) (x0 - layer.rect.getX())) * (size_t) layer.channels;
+                    const int* q = owner.tintTables.data() + item.tintOffset;
+                    if (layer.channels == 1)
                     {
-                        auto* px = out + (size_t) x * 4;
-                        const size_t at = (rowStart + (size_t) (x - layer.rect.getX())) * (size_t) layer.channels;
-                        int add[3];
-                        if (layer.channels == 1)
+                        for (int x = x0; x < x1; ++x, ++d, px += 4)
                         {
-                            const int* t = owner.tintTables.data() + item.tintOffset + layer.display[at] * 3;
-                            add[0] = t[0], add[1] = t[1], add[2] = t[2];
+                            const int* t = q + *d * 3;
+                            addLight (px, t[0], t[1], t[2]);
+                        }
+                        continue;
+                    }
+                    const float* f = owner.channelTables.data() + item.channelOffset;
+                    for (int x = x0; x < x1; ++x, d += 3, px += 4)
+                    {
+                        if (item.whitens
+                            && (d[0] >= item.whiteBytes[0] || d[1] >= item.whiteBytes[1] || d[2] >= item.whiteBytes[2]))
+                        {
+                            float c[3] = { f[d[0]], f[256 + d[1]], f[512 + d[2]] };
+                            whiten (c[0], c[1], c[2], item.tint[3], item.tint[4]);
+                            addLight (px, quantise16 (c[0]), quantise16 (c[1]), quantise16 (c[2]));
                         }
                         else
-                        {
-                            const auto* d = layer.display.data() + at;
-                            const float* f = owner.channelTables.data() + item.channelOffset;
-                            float c[3] = { f[d[0]], f[256 + d[1]], f[512 + d[2]] };
-                            if (item.whitens && std::max ({ c[0], c[1], c[2] }) > item.tint[3])
-                            {
-                                whiten (c[0], c[1], c[2], item.tint[3], item.tint[4]);
-                                for (int k = 0; k < 3; ++k)
-                                    add[k] = quantise16 (c[k]);
-                            }
-                            else
-                            {
-                                const int* q = owner.tintTables.data() + item.tintOffset;
-                                add[0] = q[d[0]], add[1] = q[256 + d[1]], add[2] = q[512 + d[2]];
-                            }
-                        }
-                        for (int k = 0; k < 3; ++k)
-                        {
-                            const int byte = 2 - k;
-                            px[byte] = tables.toSrgb[(size_t) std::min (lin16[px[byte]] + add[k], 65535)];
-                        }
-                        px[kAlpha] = 255;
+                            addLight (px, q[d[0]], q[256 + d[1]], q[512 + d[2]]);
                     }
                 }
             }
         }
+    }
+
+    /** Adds 16-bit linear light to a picture pixel, through linear light and back. Adding
+        nothing leaves every byte as it is (they all survive the trip); the alpha of every
+        picture pixel is 255 already, as the base pass leaves it. */
+    void addLight (std::uint8_t* px, int red, int green, int blue) const noexcept
+    {
+        if ((red | green | blue) == 0)
+            return;
+        px[kRed] = toDisplay[(size_t) std::min (lin16[px[kRed]] + red, 65535)];
+        px[kGreen] = toDisplay[(size_t) std::min (lin16[px[kGreen]] + green, 65535)];
+        px[kBlue] = toDisplay[(size_t) std::min (lin16[px[kBlue]] + blue, 65535)];
     }
 };
 
@@ -340,18 +424,9 @@ void RegionCompositor::updateRegions (const CompositeScene& scene, const juce::R
         spans = std::move (merged);
     }
 
-    pool.run (job.cellsCovered.getHeight(), &FrameJob::lightGridPass, &job);
-
-    juce::Image pictureImage = scene.picture, baseImage = scene.base; // handles: BitmapData wants non-const images
-    juce::Image::BitmapData picture (pictureImage, juce::Image::BitmapData::readWrite);
-    const juce::Image::BitmapData base (baseImage, juce::Image::BitmapData::readOnly);
-    job.picture = &picture;
-    job.base = &base;
-    pool.run (job.rowsCovered.getHeight(), &FrameJob::basePass, &job);
-
-    tintTables.clear();
-    channelTables.clear();
-    const auto& toLinear = art::linearLightTables().toLinear;
+    // The layers that light any region, with where their tables go; the tables themselves are
+    // made by the pool, one layer per item, as each depends only on its own layer and glow.
+    std::size_t tintSize = 0, channelSize = 0;
     for (size_t s = 0; s < scene.layers.size(); ++s)
     {
         const float g = s < scene.glow.size() ? scene.glow[s] : 0.0f;
@@ -366,31 +441,24 @@ void RegionCompositor::updateRegions (const CompositeScene& scene, const juce::R
             ListedLayer item { layer,
                                { g * layer->colour[0], g * layer->colour[1], g * layer->colour[2], scene.whiteFrom,
                                  scene.whiteFull },
-                               (int) tintTables.size(), (int) channelTables.size(),
-                               scene.whiteFrom > 0.0f && scene.whiteFrom < scene.whiteFull };
-            if (layer->channels == 3)
-                // Per channel, the light of each display byte, and its 16-bit value for the
-                // pixels that do not whiten.
-                for (int k = 0; k < 3; ++k)
-                    for (int j = 0; j < 256; ++j)
-                    {
-                        const float c = toLinear[(size_t) j] * item.tint[k];
-                        channelTables.push_back (c);
-                        tintTables.push_back (quantise16 (c));
-                    }
-            else
-                for (int j = 0; j < 256; ++j)
-                {
-                    const float z = g * toLinear[(size_t) j];
-                    float c[3] = { z * layer->colour[0], z * layer->colour[1], z * layer->colour[2] };
-                    whiten (c[0], c[1], c[2], scene.whiteFrom, scene.whiteFull);
-                    for (float v : c)
-                        tintTables.push_back (quantise16 (v));
-                }
+                               (int) tintSize, (int) channelSize,
+                               scene.whiteFrom > 0.0f && scene.whiteFrom < scene.whiteFull, { 256, 256, 256 }, g };
+            tintSize += 768;
+            channelSize += layer->channels == 3 ? 768 : 0;
             job.listed.push_back (item);
         }
     }
+    tintTables.resize (tintSize);
+    channelTables.resize (channelSize);
+    // The light grid's rows and the tint tables in one run: none depends on another.
+    pool.run (job.cellsCovered.getHeight() + (int) job.listed.size(), &FrameJob::gridAndTintPass, &job);
 
-    pool.run (job.rowsCovered.getHeight(), &FrameJob::spritePass, &job);
+    juce::Image pictureImage = scene.picture, baseImage = scene.base; // handles: BitmapData wants non-const images
+    juce::Image::BitmapData picture (pictureImage, juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData base (baseImage, juce::Image::BitmapData::readOnly);
+    job.picture = &picture;
+    job.base = &base;
+
+    pool.run (job.rowsCovered.getHeight(), &FrameJob::pixelPass, &job);
 }
 } // namespace sennwick::ui

@@ -35,60 +35,67 @@ void fillDot (juce::Graphics& g, juce::Point<float> centre, float diameter)
     g.fillEllipse (juce::Rectangle<float> (diameter, diameter).withCentre (centre));
 }
 
-void paintRays (juce::Graphics& g, const OverlayMark& mark, const OverlayScene& scene)
+/** One reflection ray as drawn: source, reflection point, listener, and its strength R. */
+struct Ray
+{
+    juce::Point<float> source, point, listener;
+    double strength = 0.0;
+};
+
+juce::Colour rayColour (const OverlayMark& mark, const StageLook& look)
+{
+    return look.raysInSourceColour ? juce::Colour (mark.colour).interpolatedWith (juce::Colours::white, 0.25f)
+                                   : juce::Colour (look.keyColour);
+}
+
+float rayCoreWidth (const OverlayScene& scene)
+{
+    return std::max (scene.textScale * scene.look.rayCoreWidth, 1.0f / std::max (scene.geometry.pictureScale, 0.001f));
+}
+
+/** The rays of a mark in focus, in drawing order; none when its source or the listener does
+    not project. */
+std::vector<Ray> raysOf (const OverlayMark& mark, const OverlayScene& scene)
 {
     const auto& look = scene.look;
     const auto& geo = scene.geometry;
-    const float F = scene.textScale;
     const double surface = geo.surfaceZ();
     const double ceiling = scene.roomHeight - 0.05;
-    const float minimumWidth = 1.0f / std::max (geo.pictureScale, 0.001f);
 
-    const auto colour = look.raysInSourceColour ? juce::Colour (mark.colour).interpolatedWith (juce::Colours::white, 0.25f)
-                                                : juce::Colour (look.keyColour);
+    std::vector<Ray> rays;
     const auto source = geo.toComponent (mark.x, mark.y, look.flattenReflections ? surface : mark.height);
     const auto listener = geo.toComponent (scene.listener[0], scene.listener[1],
                                            look.flattenReflections ? surface : scene.listener[2]);
-    if (source && listener)
+    if (! source || ! listener)
+        return rays;
+    const double focus = clampNumber (mark.glow + 0.3, 0.3, 1.0) * (mark.selected ? 1.0 : 0.55) * look.rayOpacity;
+    for (int i = 0; i < std::clamp (mark.reflectionCount, 0, 7); ++i)
     {
-        const double focus = clampNumber (mark.glow + 0.3, 0.3, 1.0) * (mark.selected ? 1.0 : 0.55) * look.rayOpacity;
-        for (int i = 0; i < std::clamp (mark.reflectionCount, 0, 7); ++i)
-        {
-            const auto& r = mark.reflections[(size_t) i];
-            if (look.hideCeilingReflections && r.height > ceiling)
-                continue;
-            if (look.flattenReflections && (r.height > ceiling || r.height < 0.05))
-                continue;
-            const auto point = geo.toComponent (r.x, r.y, look.flattenReflections ? surface : r.height);
-            if (! point)
-                continue;
-
-            juce::Path path;
-            path.startNewSubPath (*source);
-            path.lineTo (*point);
-            path.lineTo (*listener);
-
-            const double R = clampNumber (2.5 * std::pow (10.0, r.levelDb / 20.0), 0.15, 1.0) * focus;
-            g.setColour (withAlphaOf (colour, 0.1 * R));
-            g.strokePath (path, roundStroke (F * look.rayHaloWidth));
-            g.setColour (withAlphaOf (colour, 0.22 * R));
-            g.strokePath (path, roundStroke (0.45f * F * look.rayHaloWidth));
-            g.setColour (withAlphaOf (colour, R));
-            g.strokePath (path, roundStroke (std::max (F * look.rayCoreWidth, minimumWidth)));
-            g.setColour (withAlphaOf (colour, 0.9 * R));
-            fillDot (g, *point, 3.0f * F);
-        }
+        const auto& r = mark.reflections[(size_t) i];
+        if (look.hideCeilingReflections && r.height > ceiling)
+            continue;
+        if (look.flattenReflections && (r.height > ceiling || r.height < 0.05))
+            continue;
+        const auto point = geo.toComponent (r.x, r.y, look.flattenReflections ? surface : r.height);
+        if (! point)
+            continue;
+        rays.push_back ({ *source, *point, *listener,
+                          clampNumber (2.5 * std::pow (10.0, r.levelDb / 20.0), 0.15, 1.0) * focus });
     }
+    return rays;
+}
 
-    if (! mark.selected)
-        return;
-    const double radius = look.poolRadius (mark.widthFactor) + 0.08;
+/** The selection ring of a selected mark around its footprint on the surface. */
+juce::Path ringOf (const OverlayMark& mark, const OverlayScene& scene)
+{
+    const auto& geo = scene.geometry;
+    const double radius = scene.look.poolRadius (mark.widthFactor) + 0.08;
     juce::Path ring;
     bool started = false;
     for (int i = 0; i <= 72; ++i)
     {
         const double a = juce::MathConstants<double>::twoPi * i / 72.0;
-        const auto p = geo.toComponent (mark.x + radius * std::cos (a), mark.y + radius * std::sin (a), surface);
+        const auto p = geo.toComponent (mark.x + radius * std::cos (a), mark.y + radius * std::sin (a), geo.surfaceZ());
         if (! p)
             continue;
         if (! started)
@@ -97,8 +104,66 @@ void paintRays (juce::Graphics& g, const OverlayMark& mark, const OverlayScene& 
             ring.lineTo (*p);
         started = true;
     }
+    return ring;
+}
+
+bool raysShown (const OverlayMark& mark, const OverlayScene& scene)
+{
+    return (mark.selected || mark.hovered || scene.showAllReflections) && mark.glow > 0.001f;
+}
+
+/** How far a ray's strokes and dot reach past its points: half the widest stroke or the dot,
+    and two pixels for the edges' antialiasing. */
+float rayReach (const OverlayScene& scene)
+{
+    const float F = scene.textScale;
+    return std::max ({ 0.5f * F * scene.look.rayHaloWidth, 0.5f * rayCoreWidth (scene), 1.5f * F }) + 2.0f;
+}
+
+/** The two segments of a ray, grown by its reach, in whole pixels. */
+std::array<juce::Rectangle<int>, 2> rayBounds (const Ray& ray, float reach)
+{
+    // Points far off the picture would overflow whole pixels; nothing out there is drawn.
+    const juce::Rectangle<float> sane (-1.0e6f, -1.0e6f, 2.0e6f, 2.0e6f);
+    const auto whole = [&sane] (juce::Rectangle<float> r) {
+        return r.isFinite() ? r.getIntersection (sane).getSmallestIntegerContainer() : juce::Rectangle<int>();
+    };
+    return { whole (juce::Rectangle<float> (ray.source, ray.point).expanded (reach)),
+             whole (juce::Rectangle<float> (ray.point, ray.listener).expanded (reach)) };
+}
+
+void paintRays (juce::Graphics& g, const OverlayMark& mark, const OverlayScene& scene)
+{
+    const auto& look = scene.look;
+    const float F = scene.textScale;
+    const float reach = rayReach (scene);
+    const auto colour = rayColour (mark, look);
+    for (const auto& ray : raysOf (mark, scene))
+    {
+        // A ray wholly outside the area being painted would draw nothing.
+        const auto bounds = rayBounds (ray, reach);
+        if (! g.clipRegionIntersects (bounds[0]) && ! g.clipRegionIntersects (bounds[1]))
+            continue;
+        juce::Path path;
+        path.startNewSubPath (ray.source);
+        path.lineTo (ray.point);
+        path.lineTo (ray.listener);
+
+        const double R = ray.strength;
+        g.setColour (withAlphaOf (colour, 0.1 * R));
+        g.strokePath (path, roundStroke (F * look.rayHaloWidth));
+        g.setColour (withAlphaOf (colour, 0.22 * R));
+        g.strokePath (path, roundStroke (0.45f * F * look.rayHaloWidth));
+        g.setColour (withAlphaOf (colour, R));
+        g.strokePath (path, roundStroke (rayCoreWidth (scene)));
+        g.setColour (withAlphaOf (colour, 0.9 * R));
+        fillDot (g, ray.point, 3.0f * F);
+    }
+
+    if (! mark.selected)
+        return;
     g.setColour (juce::Colour (look.keyColour).withAlpha ((juce::uint8) 217));
-    g.strokePath (ring, juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    g.strokePath (ringOf (mark, scene), juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 }
 
 void paintLink (juce::Graphics& g, const LinkSegment& link, const OverlayScene& scene)
@@ -156,7 +221,7 @@ void paintStageOverlays (juce::Graphics& g, const std::vector<OverlayMark>& mark
                          const std::vector<LinkSegment>& links, const OverlayScene& scene)
 {
     for (const auto& mark : marks)
-        if ((mark.selected || mark.hovered || scene.showAllReflections) && mark.glow > 0.001f)
+        if (raysShown (mark, scene))
             paintRays (g, mark, scene);
 
     for (const auto& link : links)
@@ -166,6 +231,24 @@ void paintStageOverlays (juce::Graphics& g, const std::vector<OverlayMark>& mark
         for (const auto& mark : marks)
             if (mark.selected)
                 paintLabel (g, mark, scene);
+}
+
+juce::RectangleList<int> raysArea (const OverlayMark& mark, const OverlayScene& scene)
+{
+    juce::RectangleList<int> area;
+    if (! (mark.selected || mark.hovered || scene.showAllReflections))
+        return area;
+    const float reach = rayReach (scene);
+    for (const auto& ray : raysOf (mark, scene))
+        for (const auto& r : rayBounds (ray, reach))
+            area.add (r);
+    if (mark.selected)
+    {
+        const auto ring = ringOf (mark, scene).getBounds().expanded (3.0f);
+        if (ring.isFinite())
+            area.add (ring.getIntersection ({ -1.0e6f, -1.0e6f, 2.0e6f, 2.0e6f }).getSmallestIntegerContainer());
+    }
+    return area;
 }
 
 void paintMissingArt (juce::Graphics& g, int width, int height)

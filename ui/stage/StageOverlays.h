@@ -59,6 +59,10 @@ struct OverlayScene
 void paintStageOverlays (juce::Graphics& g, const std::vector<OverlayMark>& marks,
                          const std::vector<LinkSegment>& links, const OverlayScene& scene);
 
+/** The component pixels that the rays and ring of a mark in focus can touch, whatever its
+    glow: a glow that changes repaints only these. Empty for a mark out of focus. */
+juce::RectangleList<int> raysArea (const OverlayMark& mark, const OverlayScene& scene);
+
 /** The picture area without room art: a dark fill and the two lines that say the rooms are not
     installed and how to put them back. */
 void paintMissingArt (juce::Graphics& g, int width, int height);

@@ -46,6 +46,7 @@ StageView::~StageView()
 //==============================================================================
 bool StageView::update (double now)
 {
+    askedArea.clear();
     const double dt = frameStep (now, lastFrameTime);
     lastFrameTime = now;
     frameTime = now;
@@ -89,20 +90,23 @@ bool StageView::update (double now)
     if (heldPicture.isValid() && frameTime - heldSince >= heldPictureSeconds)
         heldPicture = {};
 
-    if (repaintAll || dragState.dragging || marksMoving() || heldPicture.isValid())
+    if (repaintAll || dragState.dragging || heldPicture.isValid())
     {
         repaint();
         repaintAll = false;
+        askedArea = getLocalBounds();
         return true;
     }
 
+    // A glow that eases changes only the rays and ring of its source, if it is in focus, and
+    // the picture's changed rectangles; nothing else on screen needs drawing again.
+    for (const auto& area : movingMarksArea())
+        askedArea.add (area.getIntersection (getLocalBounds()));
     for (const auto& area : changed)
-    {
-        const auto r = componentRepaintArea (area, renderer->scale, getWidth(), getHeight());
-        if (! r.isEmpty())
-            repaint (r);
-    }
-    return ! changed.isEmpty();
+        askedArea.add (componentRepaintArea (area, renderer->scale, getWidth(), getHeight()));
+    for (const auto& area : askedArea)
+        repaint (area);
+    return ! askedArea.isEmpty();
 }
 
 void StageView::advance (double dt)
@@ -186,16 +190,22 @@ void StageView::pushSources()
     renderer->hasPending = true;
 }
 
-bool StageView::marksMoving() const
+bool StageView::inFocus (const SourceView& v) const
 {
-    for (const auto& v : sources.views())
-    {
-        const bool inFocus = showAllReflections || selected.contains (v.source.uuid)
-                          || (! hovered.isNil() && hovered == v.source.uuid);
-        if (inFocus && std::abs (v.glow - glowTarget (v.source)) > 0.001f)
-            return true;
-    }
-    return false;
+    return showAllReflections || selected.contains (v.source.uuid) || (! hovered.isNil() && hovered == v.source.uuid);
+}
+
+juce::RectangleList<int> StageView::movingMarksArea() const
+{
+    juce::RectangleList<int> area;
+    if (! hasPicture())
+        return area;
+    const auto& views = sources.views();
+    const auto scene = overlayScene();
+    for (size_t i = 0; i < views.size(); ++i)
+        if (inFocus (views[i]) && std::abs (views[i].glow - glowTarget (views[i].source)) > 0.001f)
+            area.add (raysArea (overlayMarkOf (i), scene));
+    return area;
 }
 
 bool StageView::hasPicture() const noexcept
@@ -280,6 +290,8 @@ void StageView::syncSourceElements()
                                                             select (uuid, false);
                                                             grabKeyboardFocus();
                                                         });
+        // It paints nothing: a repaint of the picture need not cut its clip down to each one.
+        element->setPaintingIsUnclipped (true);
         addAndMakeVisible (*element);
         elements.push_back (std::move (element));
     }
@@ -518,41 +530,56 @@ void StageView::resized()
 }
 
 //==============================================================================
-std::vector<OverlayMark> StageView::overlayMarks() const
+OverlayMark StageView::overlayMarkOf (size_t i) const
 {
     const auto geo = geometry();
     const auto& views = sources.views();
     const bool spritesMatch = renderer->getSources().size() == views.size();
     const float s = renderer->scale > 0.0f ? renderer->scale : 1.0f;
 
-    std::vector<OverlayMark> marks;
-    marks.reserve (views.size());
-    for (size_t i = 0; i < views.size(); ++i)
+    const auto& v = views[i];
+    OverlayMark m;
+    m.name = v.source.name;
+    m.x = v.readout.sourcePosition.x;
+    m.y = v.readout.sourcePosition.y;
+    m.height = geo.upperHeight (v.readout);
+    m.colour = boostedSourceColour (v.source.colour);
+    m.glow = v.glow;
+    m.widthFactor = widthFactorOf (v.source);
+    m.selected = selected.contains (v.source.uuid);
+    m.hovered = ! m.selected && ! hovered.isNil() && hovered == v.source.uuid;
+    m.reflectionCount = std::clamp (v.readout.firstOrderCount, 0, 7);
+    for (int r = 0; r < m.reflectionCount; ++r)
     {
-        const auto& v = views[i];
-        OverlayMark m;
-        m.name = v.source.name;
-        m.x = v.readout.sourcePosition.x;
-        m.y = v.readout.sourcePosition.y;
-        m.height = geo.upperHeight (v.readout);
-        m.colour = boostedSourceColour (v.source.colour);
-        m.glow = v.glow;
-        m.widthFactor = widthFactorOf (v.source);
-        m.selected = selected.contains (v.source.uuid);
-        m.hovered = ! m.selected && ! hovered.isNil() && hovered == v.source.uuid;
-        m.reflectionCount = std::clamp (v.readout.firstOrderCount, 0, 7);
-        for (int r = 0; r < m.reflectionCount; ++r)
-        {
-            const auto& p = v.readout.firstOrderPoints[(size_t) r];
-            m.reflections[(size_t) r] = { p.x, p.y, p.z, v.readout.firstOrderLevelsDb[(size_t) r] };
-        }
-        m.distance = v.readout.distance;
-        m.drr = v.readout.drrDb;
-        if (spritesMatch && i < renderer->getSprites().size())
-            m.spriteRect = renderer->getSprites()[i].solidBounds.toFloat() / s;
-        marks.push_back (std::move (m));
+        const auto& p = v.readout.firstOrderPoints[(size_t) r];
+        m.reflections[(size_t) r] = { p.x, p.y, p.z, v.readout.firstOrderLevelsDb[(size_t) r] };
     }
+    m.distance = v.readout.distance;
+    m.drr = v.readout.drrDb;
+    if (spritesMatch && i < renderer->getSprites().size())
+        m.spriteRect = renderer->getSprites()[i].solidBounds.toFloat() / s;
+    return m;
+}
+
+std::vector<OverlayMark> StageView::overlayMarks() const
+{
+    std::vector<OverlayMark> marks;
+    marks.reserve (sources.views().size());
+    for (size_t i = 0; i < sources.views().size(); ++i)
+        marks.push_back (overlayMarkOf (i));
     return marks;
+}
+
+OverlayScene StageView::overlayScene() const
+{
+    OverlayScene scene;
+    scene.geometry = geometry();
+    scene.roomHeight = sources.roomModel().height;
+    scene.showAllReflections = showAllReflections;
+    scene.look = look;
+    scene.textScale = (float) getWidth() / 1440.0f;
+    scene.listener = listenerPosition();
+    return scene;
 }
 
 std::vector<LinkSegment> StageView::linkSegments() const
@@ -601,13 +628,6 @@ void StageView::paint (juce::Graphics& g)
         g.setOpacity (1.0f);
     }
 
-    OverlayScene scene;
-    scene.geometry = geometry();
-    scene.roomHeight = sources.roomModel().height;
-    scene.showAllReflections = showAllReflections;
-    scene.look = look;
-    scene.textScale = (float) getWidth() / 1440.0f;
-    scene.listener = listenerPosition();
-    paintStageOverlays (g, overlayMarks(), linkSegments(), scene);
+    paintStageOverlays (g, overlayMarks(), linkSegments(), overlayScene());
 }
 } // namespace sennwick::ui

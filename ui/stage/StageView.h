@@ -55,6 +55,9 @@ public:
         follows it; only the picture is skipped. */
     bool update (double now);
 
+    /** The component area that the last update asked to repaint. */
+    const juce::RectangleList<int>& repaintedArea() const noexcept { return askedArea; }
+
     void setViewKind (StageViewKind kind);
     void setCollisionLinks (std::vector<CollisionLink>&& links);
     void setShowAllReflections (bool showAll);
@@ -125,10 +128,13 @@ private:
     void startBuild();
     void pushSources();
     void syncSourceElements();
-    bool marksMoving() const;
+    bool inFocus (const SourceView& v) const;
+    juce::RectangleList<int> movingMarksArea() const;
     void selectionChanged();
     StageGeometry geometry() const noexcept;
+    OverlayMark overlayMarkOf (size_t index) const;
     std::vector<OverlayMark> overlayMarks() const;
+    OverlayScene overlayScene() const;
     std::vector<LinkSegment> linkSegments() const;
     bool hasPicture() const noexcept;
 
@@ -153,6 +159,7 @@ private:
     float displayScale = 0.0f;
     bool elementsDirty = true;
     bool repaintAll = true;
+    juce::RectangleList<int> askedArea;
     double lastFrameTime = -1.0;
     StageDrag dragState;
     juce::Point<float> pressPointer;

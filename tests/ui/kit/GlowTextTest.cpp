@@ -100,6 +100,32 @@ TEST_F (Juce, RendersOncePerKeyAndDrawsWhereTheTextBelongs)
     EXPECT_EQ (images().size(), 5u) << "empty text or area caches nothing";
 }
 
+TEST_F (Juce, ALabelOutsideTheClipDrawsAndCachesNothing)
+{
+    images().clear();
+    const juce::Rectangle<float> area (10.0f, 10.0f, 80.0f, 20.0f); // its picture reaches 5.8 .. 94.2
+    const auto drawClipped = [&] (juce::Image& target, juce::Rectangle<int> clip) {
+        juce::Graphics g (target);
+        g.reduceClipRegion (clip);
+        glowText (g, "LEVEL", valueFont (12.0f), juce::Colours::white, area, juce::Justification::centred, 0.5f);
+    };
+    juce::Image away (juce::Image::ARGB, 200, 80, true, juce::SoftwareImageType());
+    drawClipped (away, { 120, 0, 80, 80 });
+    EXPECT_TRUE (images().empty()) << "nothing of it would show";
+    for (int y = 0; y < away.getHeight(); ++y)
+        for (int x = 0; x < away.getWidth(); ++x)
+            ASSERT_EQ (away.getPixelAt (x, y).getARGB(), 0u) << x << ", " << y;
+
+    // A clip through the text draws the label there and keeps it.
+    juce::Image sliver (juce::Image::ARGB, 200, 80, true, juce::SoftwareImageType());
+    drawClipped (sliver, { 48, 0, 4, 80 });
+    EXPECT_EQ (images().size(), 1u);
+    int lit = 0;
+    for (int y = 0; y < sliver.getHeight(); ++y)
+        lit += sliver.getPixelAt (50, y).getAlpha() > 0 ? 1 : 0;
+    EXPECT_GT (lit, 3);
+}
+
 TEST_F (Juce, HaloOpacityFollowsGlow)
 {
     images().clear();

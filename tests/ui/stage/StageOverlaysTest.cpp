@@ -78,6 +78,53 @@ TEST_F (StageOverlaysTest, SelectedSourceGetsRingRaysAndLabel)
     EXPECT_GT (litPixels (image, { 612, 180, 100, 40 }), 10) << "label";
 }
 
+TEST_F (StageOverlaysTest, RaysAreaHoldsEveryPixelTheRaysAndRingDrawAndAClipAnywhereDrawsTheSame)
+{
+    struct Case { bool selected, hovered, showAll; };
+    for (const auto c : { Case { true, false, false }, Case { false, true, false }, Case { false, false, true } })
+    {
+        mark.selected = c.selected;
+        mark.hovered = c.hovered;
+        scene.showAllReflections = c.showAll;
+        scene.look.showReadouts = false; // the label does not move with the glow
+        mark.reflectionCount = 3;
+        mark.reflections[1] = { 4.0, -3.0, 0.5, -12.0 };
+        mark.reflections[2] = { 1.0, 5.0, 3.0, -20.0 };
+        const auto whole = paint ({ mark });
+        const auto area = raysArea (mark, scene);
+        int lit = 0;
+        for (int y = 0; y < whole.getHeight(); ++y)
+            for (int x = 0; x < whole.getWidth(); ++x)
+                if (whole.getPixelAt (x, y) != juce::Colours::black)
+                {
+                    ++lit;
+                    ASSERT_TRUE (area.containsPoint (juce::Point<int> (x, y))) << x << ", " << y;
+                }
+        EXPECT_GT (lit, 100);
+
+        // Painted through clips that take in parts of some rays and none of others.
+        for (const juce::Rectangle<int> clip : { juce::Rectangle<int> (0, 0, 480, 600), juce::Rectangle<int> (560, 150, 90, 90),
+                                                 juce::Rectangle<int> (700, 0, 300, 120), juce::Rectangle<int> (450, 470, 100, 60) })
+        {
+            juce::Image clipped (juce::Image::ARGB, 1000, 600, true);
+            {
+                juce::Graphics g (clipped);
+                g.fillAll (juce::Colours::black);
+                g.reduceClipRegion (clip);
+                paintStageOverlays (g, { mark }, {}, scene);
+            }
+            // The renderer's edge tables round the pixels on a clip's own edge a little apart
+            // (with or without anything left out); inside it every byte is the same.
+            const auto inside = clip.reduced (1);
+            for (int y = inside.getY(); y < inside.getBottom(); ++y)
+                for (int x = inside.getX(); x < inside.getRight(); ++x)
+                    ASSERT_EQ (clipped.getPixelAt (x, y), whole.getPixelAt (x, y)) << x << ", " << y;
+        }
+    }
+    mark.selected = mark.hovered = scene.showAllReflections = false;
+    EXPECT_TRUE (raysArea (mark, scene).isEmpty()) << "out of focus";
+}
+
 TEST_F (StageOverlaysTest, LabelStandsBesideTheSpriteWhenItsRectangleIsKnown)
 {
     mark.selected = true;

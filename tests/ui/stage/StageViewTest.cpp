@@ -453,6 +453,50 @@ TEST_F (StageViewTest, SettledFramesRepaintNothingAndALevelChangeRepaints)
     EXPECT_TRUE (frame());
 }
 
+TEST_F (StageViewTest, AGlowEasingInFocusRepaintsWhatItChangesAndNothingMore)
+{
+    auto& v = fourSourcesOnArt (STAGE);
+    // The peer whose level changes is both selected and lit, so its rays and ring move too.
+    const size_t entry = snapshot.size() - 1;
+    const auto setLevel = [&] (float db) {
+        auto r = snapshot[entry].record;
+        r.setLevel (db);
+        r.seal();
+        snapshot[entry].record = r;
+    };
+    for (auto kind : { STAGE, PLAN })
+    {
+        v.setViewKind (kind);
+        settle();
+        v.select (snapshot[entry].record.uuid(), false);
+        setLevel (-16.0f);
+        for (int i = 0; i < 200; ++i)
+            frame();
+        ASSERT_FALSE (frame()) << "glows settled";
+        EXPECT_TRUE (v.repaintedArea().isEmpty());
+
+        setLevel (-30.0f);
+        for (int f = 0; f < 8; ++f)
+        {
+            const auto before = picture();
+            ASSERT_TRUE (frame());
+            const auto after = picture();
+            const auto& area = v.repaintedArea();
+            EXPECT_FALSE (area.containsRectangle (v.getLocalBounds())) << "frame " << f << " repaints only part of the view";
+            int changed = 0, outside = 0;
+            for (int y = 0; y < after.getHeight(); ++y)
+                for (int x = 0; x < after.getWidth(); ++x)
+                    if (before.getPixelAt (x, y) != after.getPixelAt (x, y))
+                    {
+                        ++changed;
+                        outside += area.containsPoint (juce::Point<int> (x, y)) ? 0 : 1;
+                    }
+            EXPECT_GT (changed, 0) << "frame " << f;
+            EXPECT_EQ (outside, 0) << "frame " << f << ": pixels changed that the view did not repaint";
+        }
+    }
+}
+
 TEST_F (StageViewTest, AChangeDuringABuildIsBuiltAfterTheSwap)
 {
     addPeers();
