@@ -1,5 +1,5 @@
 // The stage member's one-time automatic placement of a new instance.
-#include "core/params/ParameterLayout.h"
+#include "core/params/ParameterSpec.h"
 #include "core/stage/PlotPlacement.h"
 #include "core/stage/PlotPresets.h"
 #include "core/member/StageMember.h"

@@ -1,6 +1,6 @@
 // The stage member's handling of peer commands: parameters, gestures, scenes, document fields.
 #include "core/member/StageMember.h"
-#include "core/params/ParameterLayout.h"
+#include "core/params/ParameterSpec.h"
 #include "core/stage/TrackRoles.h"
 #include "core/stage/Utf8Text.h"
 

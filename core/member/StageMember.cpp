@@ -1,5 +1,5 @@
 #include "core/member/StageMember.h"
-#include "core/params/ParameterLayout.h"
+#include "core/params/ParameterSpec.h"
 #include "platform/ProcessInfo.h"
 #include "platform/Random.h"
 

@@ -1,6 +1,6 @@
 // The stage model's edits of the whole stage: stage-wide settings, the seat gesture, resync,
 // scenes and plots.
-#include "core/params/ParameterLayout.h"
+#include "core/params/ParameterSpec.h"
 #include "core/stage/PlotPlacement.h"
 #include "core/model/StageModel.h"
 
