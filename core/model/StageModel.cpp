@@ -1,5 +1,8 @@
-// The stage model's upkeep: rebuilding the sources from the snapshot, posting with its retry
-// list, lookups and the monitor switches.
+// StageModel's upkeep: rebuilding the sources from the snapshot, posting with its retry list,
+// lookups, the monitor switches, and the masking pairs and suggested moves of its sources.
+// StageModel is one class in three files, split as its header groups its operations (edits of
+// single sources in StageModelEdits.cpp, of the whole stage in StageModelWideEdits.cpp): its
+// three dozen methods would fill some 700 lines in one.
 #include "core/model/StageModel.h"
 #include "core/member/StageMember.h"
 #include "core/peers/PeerHub.h"
@@ -139,5 +142,22 @@ void StageModel::solo (const Uuid& uuid)
         const auto mode = (uuid.isNil() || s.uuid == uuid) ? monitorMode::normal : monitorMode::mute;
         post (s.uuid, makeCommand (commandType::monitor, mode, 0.0f));
     }
+}
+
+//==============================================================================
+std::vector<MaskingPair> StageModel::collisions (float threshold) const
+{
+    return maskingPairs (sources, threshold);
+}
+
+MoveSuggestion StageModel::suggestMove (const Uuid& uuidA, const Uuid& uuidB) const
+{
+    return moveSuggestion (sources, uuidA, uuidB);
+}
+
+void StageModel::applySuggestion (const MoveSuggestion& suggestion)
+{
+    if (moveSource (suggestion.uuid, suggestion.x, suggestion.z))
+        undoList.back().name = "Suggested move";
 }
 } // namespace sennwick::stage

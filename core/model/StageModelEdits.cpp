@@ -1,5 +1,7 @@
-// The stage model's edits of single sources: undo and redo, moves, pointer drags with the level
-// hold, and the source rail's parameter gestures.
+// StageModel's edits of single sources: undo and redo, moves, pointer drags with the level hold,
+// and the source rail's parameter gestures. StageModel is one class in three files, split as its
+// header groups its operations (upkeep and masking in StageModel.cpp, edits of the whole stage in
+// StageModelWideEdits.cpp): its three dozen methods would fill some 700 lines in one.
 #include "core/model/StageModel.h"
 
 #include <algorithm>
