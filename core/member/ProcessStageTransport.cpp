@@ -1,5 +1,6 @@
-// The stage transport of this process: the process-wide peers hub. Kept apart from the member
-// so that members on a transport of their own (tests) never reach the hub.
+// The stage transport of this process: the process-wide peers hub. A file of its own, not
+// StageTransport.cpp: handing a member to the hub needs StageMember's whole type, and
+// StageMember.h includes StageTransport.h, so the two units would include each other.
 #include "core/member/StageMember.h"
 #include "core/member/StageTransport.h"
 #include "core/peers/PeerHub.h"
@@ -36,10 +37,5 @@ StageTransport& processStageTransport()
 {
     static HubStageTransport transport;
     return transport;
-}
-
-StageMember::StageMember (MemberHost& h, bool isStandaloneMember)
-    : StageMember (h, isStandaloneMember, Environment { &processStageTransport(), &MemberClock::system(), true })
-{
 }
 } // namespace sennwick::stage

@@ -1,3 +1,8 @@
+// StageMember's tick, its parameters, touches and glides, publishing, and what the hub calls.
+// StageMember is one class in four files, one for each duty its tick drives (the tick, publishing
+// and the hub's side in StageMember.cpp; commands in StageMemberCommands.cpp; the stage-wide
+// settings in StageMemberSettingsSync.cpp; placement in StageMemberPlacement.cpp): together they
+// come to over a thousand lines.
 #include "core/member/StageMember.h"
 #include "core/params/ParameterSpec.h"
 #include "platform/ProcessInfo.h"
@@ -28,6 +33,11 @@ bool isStageWideId (const juce::String& id)
 } // namespace
 
 //==============================================================================
+StageMember::StageMember (MemberHost& h, bool isStandaloneMember)
+    : StageMember (h, isStandaloneMember, Environment { &processStageTransport(), &MemberClock::system(), true })
+{
+}
+
 StageMember::StageMember (MemberHost& h, bool isStandaloneMember, const Environment& environment)
     : host (h),
       transport (*environment.transport),

@@ -1,5 +1,9 @@
-// The stage member's agreement on the six stage-wide settings: the join sync, following a
-// peer's change, and adopting a peer's values.
+// StageMember's agreement on the six stage-wide settings: the join sync, following a peer's
+// change, and adopting a peer's values.
+// StageMember is one class in four files, one for each duty its tick drives (the tick, publishing
+// and the hub's side in StageMember.cpp; commands in StageMemberCommands.cpp; the stage-wide
+// settings in StageMemberSettingsSync.cpp; placement in StageMemberPlacement.cpp): together they
+// come to over a thousand lines.
 #include "core/member/StageMember.h"
 
 #include <cmath>

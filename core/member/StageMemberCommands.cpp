@@ -1,4 +1,8 @@
-// The stage member's handling of peer commands: parameters, gestures, scenes, document fields.
+// StageMember's handling of peer commands: parameters, gestures, scenes, document fields.
+// StageMember is one class in four files, one for each duty its tick drives (the tick, publishing
+// and the hub's side in StageMember.cpp; commands in StageMemberCommands.cpp; the stage-wide
+// settings in StageMemberSettingsSync.cpp; placement in StageMemberPlacement.cpp): together they
+// come to over a thousand lines.
 #include "core/member/StageMember.h"
 #include "core/params/ParameterSpec.h"
 #include "core/stage/TrackRoles.h"

@@ -1,4 +1,8 @@
-// The stage member's one-time automatic placement of a new instance.
+// StageMember's one-time automatic placement of a new instance.
+// StageMember is one class in four files, one for each duty its tick drives (the tick, publishing
+// and the hub's side in StageMember.cpp; commands in StageMemberCommands.cpp; the stage-wide
+// settings in StageMemberSettingsSync.cpp; placement in StageMemberPlacement.cpp): together they
+// come to over a thousand lines.
 #include "core/params/ParameterSpec.h"
 #include "core/stage/PlotPlacement.h"
 #include "core/stage/PlotPresets.h"
