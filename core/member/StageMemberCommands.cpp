@@ -73,14 +73,13 @@ void StageMember::applyCommand (const peers::Command& command)
             break;
 
         case groupType:
-        {
-            std::lock_guard<std::recursive_mutex> documentGuard (host.documentLock());
-            auto& document = host.document();
-            document.group = ((std::uint64_t) std::bit_cast<std::uint32_t> (command.value()) << 32) | (std::uint32_t) argument;
-            if (document.group == 0)
-                document.groupName = {};
+            host.withDocument ([&] (StageDocument& document)
+            {
+                document.group = ((std::uint64_t) std::bit_cast<std::uint32_t> (command.value()) << 32) | (std::uint32_t) argument;
+                if (document.group == 0)
+                    document.groupName = {};
+            });
             break;
-        }
 
         case storeSceneType:
             storeScene (argument);
@@ -93,10 +92,11 @@ void StageMember::applyCommand (const peers::Command& command)
         case roleType:
             if ((std::uint32_t) argument < (std::uint32_t) kNumRoles)
             {
-                std::lock_guard<std::recursive_mutex> documentGuard (host.documentLock());
-                auto& document = host.document();
-                document.role = kRoles[(std::size_t) argument].id;
-                document.roleConfirmed = command.value() >= 0.5f;
+                host.withDocument ([&] (StageDocument& document)
+                {
+                    document.role = kRoles[(std::size_t) argument].id;
+                    document.roleConfirmed = command.value() >= 0.5f;
+                });
             }
             break;
 
@@ -105,11 +105,8 @@ void StageMember::applyCommand (const peers::Command& command)
             break;
 
         case colourType:
-        {
-            std::lock_guard<std::recursive_mutex> documentGuard (host.documentLock());
-            host.document().colour = (std::uint32_t) argument;
+            host.withDocument ([&] (StageDocument& document) { document.colour = (std::uint32_t) argument; });
             break;
-        }
 
         case monitorType:
             if (auto* p = parameterById ("monitor"))
@@ -132,14 +129,16 @@ void StageMember::storeScene (int slot)
 
     const auto value = [this] (std::string_view parameterId) { return parameterById (parameterId) != nullptr ? plainValue (parameterId) : 0.0f; };
 
-    std::lock_guard<std::recursive_mutex> documentGuard (host.documentLock());
-    auto& scene = host.document().scenes[(std::size_t) slot];
-    scene.present = true;
-    scene.x = value ("x");
-    scene.z = value ("z");
-    scene.width = value ("width");
-    scene.aim = value ("aim");
-    scene.levelLock = value ("levelLock") >= 0.5f;
+    host.withDocument ([&] (StageDocument& document)
+    {
+        auto& scene = document.scenes[(std::size_t) slot];
+        scene.present = true;
+        scene.x = value ("x");
+        scene.z = value ("z");
+        scene.width = value ("width");
+        scene.aim = value ("aim");
+        scene.levelLock = value ("levelLock") >= 0.5f;
+    });
 }
 
 void StageMember::recallScene (int slot, float seconds)
@@ -147,11 +146,7 @@ void StageMember::recallScene (int slot, float seconds)
     if (slot < 0 || slot >= StageDocument::numScenes)
         return;
 
-    Scene scene;
-    {
-        std::lock_guard<std::recursive_mutex> documentGuard (host.documentLock());
-        scene = host.document().scenes[(std::size_t) slot];
-    }
+    const auto scene = host.withDocument ([slot] (const StageDocument& document) { return document.scenes[(std::size_t) slot]; });
     if (! scene.present)
         return;
 
@@ -207,16 +202,17 @@ void StageMember::applyTextChunk (const peers::Command& command)
     const auto length = (std::size_t) std::distance (buffer.begin(), std::find (buffer.begin(), buffer.end(), (std::uint8_t) 0));
     const auto text = utf8::decodeValidated (buffer.data(), length).substring (0, maxTextCharacters);
 
-    std::lock_guard<std::recursive_mutex> documentGuard (host.documentLock());
-    auto& document = host.document();
-    if (field == 0)
+    host.withDocument ([&] (StageDocument& document)
     {
-        document.name = text;
-        document.nameSource = NameSource::user;
-    }
-    else
-    {
-        document.groupName = text;
-    }
+        if (field == 0)
+        {
+            document.name = text;
+            document.nameSource = NameSource::user;
+        }
+        else
+        {
+            document.groupName = text;
+        }
+    });
 }
 } // namespace sennwick::stage

@@ -105,11 +105,7 @@ void StageMember::autoPlace()
         return a.record.uuid().bytes < b.record.uuid().bytes;
     });
 
-    juce::String ownRole;
-    {
-        std::lock_guard<std::recursive_mutex> documentGuard (host.documentLock());
-        ownRole = host.document().role;
-    }
+    const auto ownRole = host.withDocument ([] (const StageDocument& document) { return document.role; });
 
     for (const auto& entry : batch)
     {
