@@ -12,12 +12,15 @@ namespace
 class HubStageTransport final : public StageTransport
 {
 public:
+    // Not asserted: members come and go with their processors, on the thread the host makes and
+    // deletes plug-ins on, which under a Linux host is not JUCE's message thread.
     void addMember (StageMember& member) override { peers::PeerHub::instance().addMember (member); }
     void removeMember (StageMember& member) override { peers::PeerHub::instance().removeMember (member); }
 
     void copyStageRecords (std::vector<MemberRecord>& records) override
     {
         // Message thread only: the entry list is reused, so a tick copies without allocating.
+        JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
         peers::PeerHub::instance().copySnapshot (entries);
         records.clear();
         for (const auto& e : entries)

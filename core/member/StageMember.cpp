@@ -84,6 +84,8 @@ float StageMember::plainValue (std::string_view parameterId) const
 
 juce::RangedAudioParameter* StageMember::parameterForKey (std::uint32_t key) const
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     for (std::size_t row = 0; row < parametersByRow.size(); ++row)
         if (params::parameterKey (params::kParameterSpecs[row].id) == key)
             return parametersByRow[row];
@@ -95,6 +97,8 @@ juce::RangedAudioParameter* StageMember::parameterForKey (std::uint32_t key) con
 //==============================================================================
 void StageMember::setParameter (juce::RangedAudioParameter& parameter, float normalised, bool insideGesture)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (! std::isfinite (normalised))
         return;
 
@@ -127,6 +131,8 @@ StageMember::TouchEntry* StageMember::findTouch (const juce::RangedAudioParamete
 
 void StageMember::beginTouch (juce::RangedAudioParameter& parameter)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     const auto now = clock.monotonicMillis();
     if (auto* t = findTouch (parameter))
     {
@@ -139,6 +145,8 @@ void StageMember::beginTouch (juce::RangedAudioParameter& parameter)
 
 void StageMember::endTouch (juce::RangedAudioParameter& parameter)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     const auto it = std::find_if (touches.begin(), touches.end(), [&] (const TouchEntry& t) { return t.parameter == &parameter; });
     if (it == touches.end())
         return;
@@ -160,6 +168,8 @@ void StageMember::removeGlide (const juce::RangedAudioParameter& parameter)
 //==============================================================================
 void StageMember::tick()
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     {
         std::lock_guard<std::mutex> guard (lock);
         std::swap (inbox, workList);
@@ -456,6 +466,8 @@ void StageMember::analyse (peers::BandSpectrum& spectrum)
 //==============================================================================
 juce::String StageMember::isolationMessage() const
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     const auto stageSize = host.withDocument ([] (const StageDocument& document) { return document.lastStageSize; });
     const auto now = clock.monotonicMillis();
 

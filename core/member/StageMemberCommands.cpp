@@ -39,6 +39,8 @@ constexpr int maxTextCharacters = 31;
 
 void StageMember::applyCommand (const peers::Command& command)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     const auto argument = command.argument();
     const auto key = (std::uint32_t) argument;
 
@@ -124,6 +126,8 @@ void StageMember::applyCommand (const peers::Command& command)
 
 void StageMember::storeScene (int slot)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (slot < 0 || slot >= StageDocument::numScenes)
         return;
 
@@ -143,6 +147,8 @@ void StageMember::storeScene (int slot)
 
 void StageMember::recallScene (int slot, float seconds)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (slot < 0 || slot >= StageDocument::numScenes)
         return;
 
@@ -180,6 +186,8 @@ void StageMember::recallScene (int slot, float seconds)
 
 void StageMember::applyTextChunk (const peers::Command& command)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     const auto argument = (std::uint32_t) command.argument();
     const auto field = argument >> 28;
     const auto chunk = (argument >> 24) & 0x0fu;

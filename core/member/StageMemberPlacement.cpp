@@ -49,6 +49,8 @@ float StageMember::nearestDistance (const std::vector<juce::Point<float>>& point
 
 void StageMember::autoPlace()
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     autoPlacePending = false;
     if (standalone)
         return;

@@ -30,6 +30,8 @@ bool StageMember::isEligible (const MemberRecord& own, const MemberRecord& peer)
 
 void StageMember::syncGlobals()
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     const auto own = copyRecord();
     transport.copyStageRecords (stageRecords);
 
@@ -49,6 +51,8 @@ void StageMember::syncGlobals()
 
 void StageMember::followPeerGlobals()
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     using F = MemberRecord::Flag;
     const auto now = clock.monotonicMillis();
     const auto holdUntil = restoreHoldUntil.load();
@@ -157,6 +161,8 @@ bool StageMember::followSettledSplit (const MemberRecord& own, std::uint64_t now
 
 void StageMember::applyGlobals (const MemberRecord& peer)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     {
         std::lock_guard<std::mutex> guard (lock);
         lastStamp = peer.globalsStamp();

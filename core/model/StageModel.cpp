@@ -32,6 +32,8 @@ StageModel::StageModel (StageMember& m, PostFunction postWith, SnapshotProvider 
 //==============================================================================
 void StageModel::refresh()
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     const auto own = member.copyRecord();
     snapshotProvider (snapshot);
 
@@ -88,6 +90,8 @@ void StageModel::queueRetry (const Uuid& target, const peers::Command& command)
 
 void StageModel::post (const Uuid& target, const peers::Command& command)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (target == member.uuid())
     {
         member.applyCommand (command);
@@ -109,6 +113,8 @@ void StageModel::post (const Uuid& target, const peers::Command& command)
 
 void StageModel::applyCommands (const std::vector<EditStep>& steps)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     for (const auto& step : steps)
         post (step.target, step.command);
 }
@@ -116,6 +122,8 @@ void StageModel::applyCommands (const std::vector<EditStep>& steps)
 //==============================================================================
 const Source* StageModel::findSource (const Uuid& uuid) const
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     for (const auto& s : sources)
         if (s.uuid == uuid)
             return &s;
@@ -129,11 +137,15 @@ Source* StageModel::findMutableSource (const Uuid& uuid)
 
 void StageModel::setRoomOnly (const Uuid& uuid, bool on)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     post (uuid, makeCommand (commandType::monitor, on ? monitorMode::roomOnly : monitorMode::normal, 0.0f));
 }
 
 void StageModel::solo (const Uuid& uuid)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (! uuid.isNil() && findSource (uuid) == nullptr)
         return; // muting the whole stage for a source that is not on it helps no one
 
@@ -147,16 +159,22 @@ void StageModel::solo (const Uuid& uuid)
 //==============================================================================
 std::vector<MaskingPair> StageModel::collisions (float threshold) const
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     return maskingPairs (sources, threshold);
 }
 
 MoveSuggestion StageModel::suggestMove (const Uuid& uuidA, const Uuid& uuidB) const
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     return moveSuggestion (sources, uuidA, uuidB);
 }
 
 void StageModel::applySuggestion (const MoveSuggestion& suggestion)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (moveSource (suggestion.uuid, suggestion.x, suggestion.z))
         undoList.back().name = "Suggested move";
 }

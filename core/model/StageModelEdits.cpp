@@ -4,6 +4,8 @@
 // StageModelWideEdits.cpp): its three dozen methods would fill some 700 lines in one.
 #include "core/model/StageModel.h"
 
+#include <juce_events/juce_events.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -36,12 +38,16 @@ void StageModel::record (Edit edit)
 
 void StageModel::commit (Edit edit)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     applyCommands (edit.steps);
     record (std::move (edit));
 }
 
 void StageModel::undo()
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (undoList.empty())
         return;
     auto edit = std::move (undoList.back());
@@ -52,6 +58,8 @@ void StageModel::undo()
 
 void StageModel::redo()
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (redoList.empty())
         return;
     auto edit = std::move (redoList.back());
@@ -63,6 +71,8 @@ void StageModel::redo()
 //==============================================================================
 bool StageModel::moveSource (const Uuid& uuid, float x, float z)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     auto* source = findMutableSource (uuid);
     if (source == nullptr)
         return false;
@@ -82,6 +92,8 @@ bool StageModel::moveSource (const Uuid& uuid, float x, float z)
 
 void StageModel::moveSelection (const std::vector<Uuid>& uuids, float dx, float dz)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     std::vector<Source*> moved;
     for (auto& s : sources)
         if (std::find (uuids.begin(), uuids.end(), s.uuid) != uuids.end())
@@ -117,6 +129,8 @@ void StageModel::moveSelection (const std::vector<Uuid>& uuids, float dx, float 
 //==============================================================================
 bool StageModel::beginDrag (const std::vector<Uuid>& uuids)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (dragActive)
         endDrag();
 
@@ -143,6 +157,8 @@ bool StageModel::beginDrag (const std::vector<Uuid>& uuids)
 
 void StageModel::setDragOffset (float dx, float dz)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (! dragActive)
         return;
 
@@ -161,6 +177,8 @@ void StageModel::setDragOffset (float dx, float dz)
 
 void StageModel::animate (float dt)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (dragActive)
     {
         if (! std::isfinite (dt) || dt < 0.0f)
@@ -230,6 +248,8 @@ void StageModel::holdLevelStep (DragEntry& e, float newX, float newZ)
 
 void StageModel::endDrag()
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (! dragActive)
         return;
     dragActive = false;
@@ -269,6 +289,8 @@ void StageModel::endDrag()
 //==============================================================================
 void StageModel::setParameterOf (const Uuid& uuid, std::string_view id, float value, const juce::String& undoName)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     auto* source = findMutableSource (uuid);
     if (source == nullptr)
         return;
@@ -286,6 +308,8 @@ void StageModel::setParameterOf (const Uuid& uuid, std::string_view id, float va
 
 void StageModel::beginParameterDrag (const Uuid& uuid, std::string_view id)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (parameterDrag.active)
         commitParameterDrag();
 
@@ -300,6 +324,8 @@ void StageModel::beginParameterDrag (const Uuid& uuid, std::string_view id)
 
 void StageModel::updateParameterDrag (float value)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (! parameterDrag.active || value == parameterDrag.currentValue)
         return;
     parameterDrag.currentValue = value;
@@ -311,6 +337,8 @@ void StageModel::updateParameterDrag (float value)
 
 void StageModel::commitParameterDrag()
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (! parameterDrag.active)
         return;
 

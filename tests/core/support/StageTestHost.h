@@ -85,7 +85,15 @@ public:
     std::map<int, Counts> counts;
 };
 
-class TestProcessor final : public sennwick::testsupport::QuietProcessor, public MemberHost
+/** Makes the thread that builds it JUCE's message thread, as a host's is: the member and the
+    model assert that they run on it. */
+struct OnMessageThread
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+};
+
+// OnMessageThread comes first, so the message manager outlives the parameter tree's timer.
+class TestProcessor final : private OnMessageThread, public sennwick::testsupport::QuietProcessor, public MemberHost
 {
 public:
     TestProcessor()
