@@ -42,7 +42,11 @@ target_compile_definitions(sennwick_juce PUBLIC
     JUCE_REPORT_APP_USAGE=0
     JUCE_MODAL_LOOPS_PERMITTED=1
     JUCE_STRICT_REFCOUNTEDPOINTER=1
-    JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+    JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
+    # jassert stays in every build (all but Debug define NDEBUG, which would take it out) and
+    # reports a failure through juce::Logger: the product only logs it, the tests of core/
+    # fail on one of ours.
+    JUCE_LOG_ASSERTIONS=1)
 
 # Hand the modules' include folders and their JUCE_MODULE_AVAILABLE_* flags to
 # every dependant without handing over the module sources themselves.

@@ -6,8 +6,6 @@
 #include "standalone/StemParameters.h"
 #include "ui/editor/SennwickAudioProcessorEditor.h"
 
-#include <mutex>
-
 namespace sennwick::standalone
 {
 std::unique_ptr<SennwickAudioProcessor> makeStandaloneProcessor()
@@ -37,10 +35,7 @@ void placeStems (StemSession& session)
         stage::PlotMember member;
         member.uuid.bytes[14] = (std::uint8_t) ((i >> 8) & 0xff);
         member.uuid.bytes[15] = (std::uint8_t) (i & 0xff);
-        {
-            const std::scoped_lock lock (processor.documentLock());
-            member.role = processor.document().role;
-        }
+        member.role = processor.withDocument ([] (const stage::StageDocument& d) { return d.role; });
         member.name = session.stems[i]->name;
         if (auto* width = processor.parameters().getRawParameterValue ("width"))
             member.width = width->load();

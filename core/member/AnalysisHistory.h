@@ -23,7 +23,8 @@ public:
 
     /** Sets the decimation for sampleRate (max (1, nearest (rate / 24000)), halves away from
         zero) and starts an empty ring; the level keeps its value. Message thread, while the
-        audio thread is not inside push(). */
+        audio thread is not inside push(); not asserted, since a Linux host prepares plug-ins on
+        a thread of its own that JUCE's message thread is not. */
     void prepare (double sampleRate) noexcept;
 
     /** Adds a block: the mono signal is left, or (left + right) / 2 when right is given.

@@ -5,7 +5,8 @@ namespace sennwick::stage
 {
 /** The two clocks a stage member reads. The member's timing rules (the 250, 700, 2000, 2001
     and 3000 ms windows) are all measured on it, so tests drive them with a clock of their own
-    instead of waiting. Read on the message thread only. */
+    instead of waiting. Read on the message thread, and by StageMember::noteStateRestored on
+    the thread that restores a state. */
 class MemberClock
 {
 public:

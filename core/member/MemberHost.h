@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <utility>
 
 namespace sennwick::stage
 {
@@ -19,8 +20,16 @@ public:
     /** The parameter tree. */
     virtual juce::AudioProcessorValueTreeState& parameters() = 0;
 
-    /** The instance's stage document. The caller holds documentLock(). */
-    virtual StageDocument& document() = 0;
+    /** Calls fn (StageDocument&) with the instance's stage document and returns what fn
+        returns, holding the document's lock for that call and no longer. Any thread but the
+        audio thread. The lock is taken before a member's own mutex, never after it, and is
+        not recursive: fn must not reach the document again. */
+    template <typename Fn>
+    decltype (auto) withDocument (Fn&& fn)
+    {
+        const std::lock_guard<std::mutex> guard (documentMutex());
+        return std::forward<Fn> (fn) (document());
+    }
 
     /** The plug-in format the instance runs in: VST3 1, Audio Unit 2, AAX 3, standalone 4,
         any other 0. */
@@ -32,8 +41,9 @@ public:
     /** True when the first input bus carries two or more channels. */
     virtual bool isStereoInput() const = 0;
 
-    /** The recursive lock every reader and writer of the document holds. Taken before a
-        member's own mutex, never after it. */
-    virtual std::recursive_mutex& documentLock() = 0;
+private:
+    // The document and the lock that guards it, reached only through withDocument.
+    virtual StageDocument& document() = 0;
+    virtual std::mutex& documentMutex() = 0;
 };
 } // namespace sennwick::stage

@@ -1,5 +1,6 @@
-// The stage transport of this process: the process-wide peers hub. Kept apart from the member
-// so that members on a transport of their own (tests) never reach the hub.
+// The stage transport of this process: the process-wide peers hub. A file of its own, not
+// StageTransport.cpp: handing a member to the hub needs StageMember's whole type, and
+// StageMember.h includes StageTransport.h, so the two units would include each other.
 #include "core/member/StageMember.h"
 #include "core/member/StageTransport.h"
 #include "core/peers/PeerHub.h"
@@ -11,12 +12,15 @@ namespace
 class HubStageTransport final : public StageTransport
 {
 public:
+    // Not asserted: members come and go with their processors, on the thread the host makes and
+    // deletes plug-ins on, which under a Linux host is not JUCE's message thread.
     void addMember (StageMember& member) override { peers::PeerHub::instance().addMember (member); }
     void removeMember (StageMember& member) override { peers::PeerHub::instance().removeMember (member); }
 
     void copyStageRecords (std::vector<MemberRecord>& records) override
     {
         // Message thread only: the entry list is reused, so a tick copies without allocating.
+        JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
         peers::PeerHub::instance().copySnapshot (entries);
         records.clear();
         for (const auto& e : entries)
@@ -36,10 +40,5 @@ StageTransport& processStageTransport()
 {
     static HubStageTransport transport;
     return transport;
-}
-
-StageMember::StageMember (MemberHost& h, bool isStandaloneMember)
-    : StageMember (h, isStandaloneMember, Environment { &processStageTransport(), &MemberClock::system(), true })
-{
 }
 } // namespace sennwick::stage

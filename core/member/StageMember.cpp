@@ -1,5 +1,10 @@
+// StageMember's tick, its parameters, touches and glides, publishing, and what the hub calls.
+// StageMember is one class in four files, one for each duty its tick drives (the tick, publishing
+// and the hub's side in StageMember.cpp; commands in StageMemberCommands.cpp; the stage-wide
+// settings in StageMemberSettingsSync.cpp; placement in StageMemberPlacement.cpp): together they
+// come to over a thousand lines.
 #include "core/member/StageMember.h"
-#include "core/params/ParameterLayout.h"
+#include "core/params/ParameterSpec.h"
 #include "platform/ProcessInfo.h"
 #include "platform/Random.h"
 
@@ -28,6 +33,11 @@ bool isStageWideId (const juce::String& id)
 } // namespace
 
 //==============================================================================
+StageMember::StageMember (MemberHost& h, bool isStandaloneMember)
+    : StageMember (h, isStandaloneMember, Environment { &processStageTransport(), &MemberClock::system(), true })
+{
+}
+
 StageMember::StageMember (MemberHost& h, bool isStandaloneMember, const Environment& environment)
     : host (h),
       transport (*environment.transport),
@@ -74,6 +84,8 @@ float StageMember::plainValue (std::string_view parameterId) const
 
 juce::RangedAudioParameter* StageMember::parameterForKey (std::uint32_t key) const
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     for (std::size_t row = 0; row < parametersByRow.size(); ++row)
         if (params::parameterKey (params::kParameterSpecs[row].id) == key)
             return parametersByRow[row];
@@ -85,6 +97,8 @@ juce::RangedAudioParameter* StageMember::parameterForKey (std::uint32_t key) con
 //==============================================================================
 void StageMember::setParameter (juce::RangedAudioParameter& parameter, float normalised, bool insideGesture)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (! std::isfinite (normalised))
         return;
 
@@ -117,6 +131,8 @@ StageMember::TouchEntry* StageMember::findTouch (const juce::RangedAudioParamete
 
 void StageMember::beginTouch (juce::RangedAudioParameter& parameter)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     const auto now = clock.monotonicMillis();
     if (auto* t = findTouch (parameter))
     {
@@ -129,6 +145,8 @@ void StageMember::beginTouch (juce::RangedAudioParameter& parameter)
 
 void StageMember::endTouch (juce::RangedAudioParameter& parameter)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     const auto it = std::find_if (touches.begin(), touches.end(), [&] (const TouchEntry& t) { return t.parameter == &parameter; });
     if (it == touches.end())
         return;
@@ -150,6 +168,8 @@ void StageMember::removeGlide (const juce::RangedAudioParameter& parameter)
 //==============================================================================
 void StageMember::tick()
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     {
         std::lock_guard<std::mutex> guard (lock);
         std::swap (inbox, workList);
@@ -200,44 +220,44 @@ void StageMember::applyFindings (std::uint64_t now)
         stageToAdopt.reset();
     }
 
-    std::lock_guard<std::recursive_mutex> documentGuard (host.documentLock());
-    auto& document = host.document();
-
-    // A finding judged on a record from before the last re-identification is stale: acting on
-    // it would draw a second uuid and lose the one this instance was copied from.
-    if (clone && document.uuid == cloneOf)
+    host.withDocument ([&] (StageDocument& document)
     {
-        document.markCloned();
-        reidentified = true;
-    }
-
-    if (adopt.has_value() && document.stageId.isNil() && ! adopt->isNil())
-    {
-        document.stageId = *adopt;
-        joinSyncPending = true;
-    }
-
-    if (other.has_value() && restored.load() && ! document.stageId.isNil())
-    {
-        if (seen.load() > 1)
+        // A finding judged on a record from before the last re-identification is stale: acting
+        // on it would draw a second uuid and lose the one this instance was copied from.
+        if (clone && document.uuid == cloneOf)
         {
-            otherStageSince = 0;
+            document.markCloned();
+            reidentified = true;
         }
-        else if (otherStageSince == 0)
+
+        if (adopt.has_value() && document.stageId.isNil() && ! adopt->isNil())
         {
-            otherStageSince = now;
-        }
-        else if (now - otherStageSince >= otherStageMillis)
-        {
-            document.stageId = *other;
-            otherStageSince = 0;
+            document.stageId = *adopt;
             joinSyncPending = true;
         }
-    }
-    else
-    {
-        otherStageSince = 0;
-    }
+
+        if (other.has_value() && restored.load() && ! document.stageId.isNil())
+        {
+            if (seen.load() > 1)
+            {
+                otherStageSince = 0;
+            }
+            else if (otherStageSince == 0)
+            {
+                otherStageSince = now;
+            }
+            else if (now - otherStageSince >= otherStageMillis)
+            {
+                document.stageId = *other;
+                otherStageSince = 0;
+                joinSyncPending = true;
+            }
+        }
+        else
+        {
+            otherStageSince = 0;
+        }
+    });
 }
 
 void StageMember::advanceGlides (std::uint64_t now)
@@ -282,8 +302,6 @@ void StageMember::closeIdleTouches (std::uint64_t now)
 //==============================================================================
 void StageMember::publish()
 {
-    std::lock_guard<std::recursive_mutex> documentGuard (host.documentLock());
-    auto& document = host.document();
     const auto now = clock.monotonicMillis();
 
     PublishInputs inputs;
@@ -297,39 +315,42 @@ void StageMember::publish()
     inputs.stereoInput = host.isStereoInput();
     inputs.membersSeen = seen.load();
 
-    auto record = buildPublishedRecord (document, inputs, [this] (std::string_view parameterId) { return plainValue (parameterId); });
-    const auto stamp = record.globalsStamp();
-    const auto holdUntil = restoreHoldUntil.load();
-
-    std::uint32_t revision = 0;
+    host.withDocument ([&] (StageDocument& document)
     {
-        std::lock_guard<std::mutex> guard (lock);
-        if (stamp != lastStamp)
+        auto record = buildPublishedRecord (document, inputs, [this] (std::string_view parameterId) { return plainValue (parameterId); });
+        const auto stamp = record.globalsStamp();
+        const auto holdUntil = restoreHoldUntil.load();
+
+        std::uint32_t revision = 0;
         {
-            if (! settingsSetByMember && lastStamp != 0 && now >= holdUntil)
-                settingsChangedAt = now;
-            globalsRevision = std::max (globalsRevision, peerRevision) + 1;
-            lastStamp = stamp;
+            std::lock_guard<std::mutex> guard (lock);
+            if (stamp != lastStamp)
+            {
+                if (! settingsSetByMember && lastStamp != 0 && now >= holdUntil)
+                    settingsChangedAt = now;
+                globalsRevision = std::max (globalsRevision, peerRevision) + 1;
+                lastStamp = stamp;
+            }
+            settingsSetByMember = false;
+
+            auto flags = record.flags();
+            if (settingsChangedAt != 0 && now - settingsChangedAt < outsideChangeMillis)
+                flags |= MemberRecord::Flag::globalsChangedOutside;
+            if (now < holdUntil)
+                flags |= MemberRecord::Flag::restored;
+            record.setFlags (flags);
+
+            record.setGlobalsRevision (globalsRevision);
+            record.setPublishCount (current.publishCount() + 1);
+            record.setLevel (level);
+            for (int b = 0; b < MemberRecord::kNumBands; ++b)
+                record.setBandLevel (b, bandLevels[(std::size_t) b]);
+            current = record;
+            revision = globalsRevision;
         }
-        settingsSetByMember = false;
 
-        auto flags = record.flags();
-        if (settingsChangedAt != 0 && now - settingsChangedAt < outsideChangeMillis)
-            flags |= MemberRecord::Flag::globalsChangedOutside;
-        if (now < holdUntil)
-            flags |= MemberRecord::Flag::restored;
-        record.setFlags (flags);
-
-        record.setGlobalsRevision (globalsRevision);
-        record.setPublishCount (current.publishCount() + 1);
-        record.setLevel (level);
-        for (int b = 0; b < MemberRecord::kNumBands; ++b)
-            record.setBandLevel (b, bandLevels[(std::size_t) b]);
-        current = record;
-        revision = globalsRevision;
-    }
-
-    document.globalsStamp = globalsStampText (revision, stamp);
+        document.globalsStamp = globalsStampText (revision, stamp);
+    });
 
     if (firstPublish == 0)
         firstPublish = std::max<std::uint64_t> (now, 1);
@@ -445,8 +466,9 @@ void StageMember::analyse (peers::BandSpectrum& spectrum)
 //==============================================================================
 juce::String StageMember::isolationMessage() const
 {
-    std::lock_guard<std::recursive_mutex> documentGuard (host.documentLock());
-    const auto stageSize = host.document().lastStageSize;
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
+    const auto stageSize = host.withDocument ([] (const StageDocument& document) { return document.lastStageSize; });
     const auto now = clock.monotonicMillis();
 
     if (stageSize < 2 || seen.load() > 1 || mostSeen.load() > 1 || firstPublish == 0 || now - firstPublish < isolationMillis)

@@ -76,12 +76,16 @@ public:
     ~StageMember() override;
 
     //==========================================================================
-    // Message thread.
+    // Message thread only. Each asserts that it runs on the message thread or holds its lock:
+    // under a Linux host, JUCE's plug-in wrapper calls the editor from the host's thread with
+    // the lock held until the host's run loop is attached.
 
     /** One tick: commands, findings, glides, touches, publish, join sync, following, placement. */
     void tick();
 
-    /** Builds and keeps the member's record from the document, parameters and counters. */
+    /** Builds and keeps the member's record from the document, parameters and counters. The
+        constructor publishes too, on the thread the host makes plug-ins on (under a Linux host
+        not JUCE's message thread), so this one does not assert. */
     void publish();
 
     /** Applies one peer command, then publishes. Also called by the stage model for commands
@@ -124,17 +128,9 @@ public:
     /** Once: places a new instance where the default plot puts its role, aside of others. */
     void autoPlace();
 
-    /** The smallest depth-weighted distance from (x, z) to the points; 9 when there are none. */
-    static float nearestDistance (const std::vector<juce::Point<float>>& points, float x, float z);
-
     /** The notice for an instance that was saved on a stage of several and now sees none;
         empty otherwise. */
     juce::String isolationMessage() const;
-
-    /** Tells the member that its processor restored a saved state: no join sync, no
-        placement, flag 0x1000 for 3000 ms, and it may move to a stage it finds alone. Call it
-        before the parameters are replaced, so no tick in between spreads restored values. */
-    void noteStateRestored();
 
     //==========================================================================
     // Audio thread.
@@ -176,6 +172,15 @@ public:
 
     //==========================================================================
     // Any thread.
+
+    /** Tells the member that its processor restored a saved state: no join sync, no
+        placement, flag 0x1000 for 3000 ms, and it may move to a stage it finds alone. Call it
+        before the parameters are replaced, so no tick in between spreads restored values. The
+        host restores states on a thread of its choice. */
+    void noteStateRestored();
+
+    /** The smallest depth-weighted distance from (x, z) to the points; 9 when there are none. */
+    static float nearestDistance (const std::vector<juce::Point<float>>& points, float x, float z);
 
     std::int32_t membersSeen() const noexcept { return seen.load(); }
     std::int32_t mostMembersSeen() const noexcept { return mostSeen.load(); }

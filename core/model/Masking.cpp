@@ -1,6 +1,5 @@
-// How much two sources mask each other, and the stage model's list of masking pairs.
+// How much two sources mask each other, and the pairs of a stage that mask each other.
 #include "core/model/Masking.h"
-#include "core/model/StageModel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,14 +81,13 @@ bool isAudible (const Source& source)
 float maskingAgainstOthers (const MaskingContext& context, const Source& candidate)
 {
     float sum = 0.0f;
-    for (const auto& s : context.model.getSources())
+    for (const auto& s : context.sources)
         if (isAudible (s) && s.uuid != context.mover && s.uuid != context.partner)
             sum += maskingScore (candidate, s);
     return sum;
 }
 
-//==============================================================================
-std::vector<MaskingPair> StageModel::collisions (float threshold) const
+std::vector<MaskingPair> maskingPairs (const std::vector<Source>& sources, float threshold)
 {
     std::vector<MaskingPair> pairs;
     for (std::size_t i = 0; i < sources.size(); ++i)

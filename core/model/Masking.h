@@ -2,11 +2,10 @@
 #include "core/model/Source.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace sennwick::stage
 {
-class StageModel;
-
 /** Two sources that mask each other; A is the earlier of the two in the model's sources. */
 struct MaskingPair
 {
@@ -47,12 +46,15 @@ bool isAudible (const Source& source);
 /** Who is moving and against whom, for maskingAgainstOthers. */
 struct MaskingContext
 {
-    const StageModel& model;
+    const std::vector<Source>& sources; ///< the stage, in the model's order
     const Uuid& mover;
     const Uuid& partner;
 };
 
-/** The candidate's masking summed over every audible source of the model other than the
+/** The candidate's masking summed over every audible source of the stage other than the
     mover and the partner. */
 float maskingAgainstOthers (const MaskingContext& context, const Source& candidate);
+
+/** Every pair of audible sources whose score reaches the threshold, highest first. */
+std::vector<MaskingPair> maskingPairs (const std::vector<Source>& sources, float threshold);
 } // namespace sennwick::stage

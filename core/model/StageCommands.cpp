@@ -1,5 +1,5 @@
 #include "core/model/StageCommands.h"
-#include "core/params/ParameterLayout.h"
+#include "core/params/ParameterSpec.h"
 
 namespace sennwick::stage
 {

@@ -1,5 +1,8 @@
-// The stage model's upkeep: rebuilding the sources from the snapshot, posting with its retry
-// list, lookups and the monitor switches.
+// StageModel's upkeep: rebuilding the sources from the snapshot, posting with its retry list,
+// lookups, the monitor switches, and the masking pairs and suggested moves of its sources.
+// StageModel is one class in three files, split as its header groups its operations (edits of
+// single sources in StageModelEdits.cpp, of the whole stage in StageModelWideEdits.cpp): its
+// three dozen methods would fill some 700 lines in one.
 #include "core/model/StageModel.h"
 #include "core/member/StageMember.h"
 #include "core/peers/PeerHub.h"
@@ -29,6 +32,8 @@ StageModel::StageModel (StageMember& m, PostFunction postWith, SnapshotProvider 
 //==============================================================================
 void StageModel::refresh()
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     const auto own = member.copyRecord();
     snapshotProvider (snapshot);
 
@@ -85,6 +90,8 @@ void StageModel::queueRetry (const Uuid& target, const peers::Command& command)
 
 void StageModel::post (const Uuid& target, const peers::Command& command)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (target == member.uuid())
     {
         member.applyCommand (command);
@@ -106,6 +113,8 @@ void StageModel::post (const Uuid& target, const peers::Command& command)
 
 void StageModel::applyCommands (const std::vector<EditStep>& steps)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     for (const auto& step : steps)
         post (step.target, step.command);
 }
@@ -113,6 +122,8 @@ void StageModel::applyCommands (const std::vector<EditStep>& steps)
 //==============================================================================
 const Source* StageModel::findSource (const Uuid& uuid) const
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     for (const auto& s : sources)
         if (s.uuid == uuid)
             return &s;
@@ -126,11 +137,15 @@ Source* StageModel::findMutableSource (const Uuid& uuid)
 
 void StageModel::setRoomOnly (const Uuid& uuid, bool on)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     post (uuid, makeCommand (commandType::monitor, on ? monitorMode::roomOnly : monitorMode::normal, 0.0f));
 }
 
 void StageModel::solo (const Uuid& uuid)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (! uuid.isNil() && findSource (uuid) == nullptr)
         return; // muting the whole stage for a source that is not on it helps no one
 
@@ -139,5 +154,28 @@ void StageModel::solo (const Uuid& uuid)
         const auto mode = (uuid.isNil() || s.uuid == uuid) ? monitorMode::normal : monitorMode::mute;
         post (s.uuid, makeCommand (commandType::monitor, mode, 0.0f));
     }
+}
+
+//==============================================================================
+std::vector<MaskingPair> StageModel::collisions (float threshold) const
+{
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
+    return maskingPairs (sources, threshold);
+}
+
+MoveSuggestion StageModel::suggestMove (const Uuid& uuidA, const Uuid& uuidB) const
+{
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
+    return moveSuggestion (sources, uuidA, uuidB);
+}
+
+void StageModel::applySuggestion (const MoveSuggestion& suggestion)
+{
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
+    if (moveSource (suggestion.uuid, suggestion.x, suggestion.z))
+        undoList.back().name = "Suggested move";
 }
 } // namespace sennwick::stage

@@ -64,7 +64,8 @@ struct GlobalDrag
     (this instance's own at once, others through the hub); most are also recorded as undoable
     edits.
 
-    Message thread only; the model has no lock of its own. */
+    Message thread only; the model has no lock of its own. Each operation asserts that it runs
+    on the message thread or holds its lock (the editor is called so under a Linux host). */
 class StageModel
 {
 public:

@@ -1,6 +1,7 @@
-// The search for a move that clears a masking pair, its wording and its application.
+// The search for a move that clears a masking pair, and its wording.
 #include "core/model/SuggestedMove.h"
-#include "core/model/StageModel.h"
+#include "core/model/Masking.h"
+#include "core/model/StageCommands.h"
 #include "engine/RoomModel.h"
 
 #include <algorithm>
@@ -17,6 +18,14 @@ constexpr float longestStep = 0.45f;
 constexpr float keptMaskingShare = 0.6f; // the move must clear at least 40 % of the pair's masking
 constexpr float allowedExtraMasking = 0.05f;
 constexpr float tieTolerance = 0.000001f;
+
+const Source* findSource (const std::vector<Source>& sources, const Uuid& uuid)
+{
+    for (const auto& s : sources)
+        if (s.uuid == uuid)
+            return &s;
+    return nullptr;
+}
 } // namespace
 
 juce::String suggestionText (const Source& mover, float x, float z, float maskingBefore, float maskingAfter)
@@ -40,11 +49,10 @@ juce::String suggestionText (const Source& mover, float x, float z, float maskin
     return "Move " + sourceLabel (mover) + " " + parts.joinIntoString (" and ") + ": " + juce::String (percent) + " % less masking.";
 }
 
-//==============================================================================
-MoveSuggestion StageModel::suggestMove (const Uuid& uuidA, const Uuid& uuidB) const
+MoveSuggestion moveSuggestion (const std::vector<Source>& sources, const Uuid& uuidA, const Uuid& uuidB)
 {
-    const auto* a = findSource (uuidA);
-    const auto* b = findSource (uuidB);
+    const auto* a = findSource (sources, uuidA);
+    const auto* b = findSource (sources, uuidB);
     if (a == nullptr || b == nullptr)
         return {};
 
@@ -122,11 +130,5 @@ MoveSuggestion StageModel::suggestMove (const Uuid& uuidA, const Uuid& uuidB) co
     suggestion.text = suggestionText (mover, bestX, bestZ, J, bestG);
     suggestion.present = true;
     return suggestion;
-}
-
-void StageModel::applySuggestion (const MoveSuggestion& suggestion)
-{
-    if (moveSource (suggestion.uuid, suggestion.x, suggestion.z))
-        undoList.back().name = "Suggested move";
 }
 } // namespace sennwick::stage

@@ -1,6 +1,6 @@
 #include "core/params/ParameterText.h"
 
-#include "core/params/ParameterLayout.h"
+#include "core/params/ParameterSpec.h"
 
 #include <algorithm>
 #include <charconv>

@@ -57,7 +57,7 @@ void Command::setValue (float v) noexcept { writeAt (bytes.data(), kValue, v); }
 
 std::uint32_t Command::computeCheck() const noexcept
 {
-    const auto h = fnvWords64 (bytes.data(), kCheck);
+    const auto h = stage::fnvWords64 (bytes.data(), kCheck);
     const auto folded = h ^ (h >> 29);
     return static_cast<std::uint32_t> (folded) ^ static_cast<std::uint32_t> (folded >> 32);
 }

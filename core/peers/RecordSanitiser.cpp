@@ -1,6 +1,6 @@
 #include "core/peers/RecordSanitiser.h"
 
-#include "core/params/ParameterLayout.h"
+#include "core/params/ParameterSpec.h"
 #include "core/stage/TrackRoles.h"
 
 #include <cmath>

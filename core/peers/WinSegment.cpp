@@ -47,7 +47,7 @@ std::string segmentName()
     std::uint8_t words[kPeerLayout.size() * 8];
     for (std::size_t i = 0; i < kPeerLayout.size(); ++i)
         std::memcpy (words + 8 * i, &kPeerLayout[i], 8); // little-endian, as the table is
-    const auto h = fnvWords64 (words, sizeof (words));
+    const auto h = stage::fnvWords64 (words, sizeof (words));
     const auto x = static_cast<std::uint32_t> (h >> 32) ^ static_cast<std::uint32_t> (h);
     char name[128];
     std::snprintf (name, sizeof (name), "Local\\orvn.stg.v%u.%08x", kFormatVersion, x);

@@ -1,5 +1,5 @@
 #include "core/plugin/PluginState.h"
-#include "core/params/ParameterLayout.h"
+#include "core/params/ParameterSpec.h"
 #include "core/member/StageMember.h"
 #include "core/stage/Utf8Text.h"
 
@@ -202,9 +202,9 @@ void PluginState::write (juce::MemoryBlock& dest, MemberHost& host, const StageM
         root.addChildElement (xml.release());
     }
 
+    host.withDocument ([&] (const StageDocument& document)
     {
-        std::lock_guard<std::recursive_mutex> documentGuard (host.documentLock());
-        auto doc = host.document().writeXml();
+        auto doc = document.writeXml();
         const auto seen = member != nullptr ? member->membersSeen() : 1;
         const auto most = member != nullptr ? member->mostMembersSeen() : 1;
         if (seen > 1)
@@ -212,7 +212,7 @@ void PluginState::write (juce::MemoryBlock& dest, MemberHost& host, const StageM
         else if (most > 1)
             doc->removeAttribute (attrLastStageSize);
         root.addChildElement (doc.release());
-    }
+    });
 
     const auto text = root.toString (juce::XmlElement::TextFormat().singleLine());
     const auto textBytes = text.getNumBytesAsUTF8();
@@ -288,8 +288,7 @@ juce::String PluginState::read (const void* data, int sizeInBytes, MemberHost& h
     {
         juce::XmlElement element (*documentElement);
         element.setTagName (documentTag);
-        std::lock_guard<std::recursive_mutex> documentGuard (host.documentLock());
-        host.document().readXml (element, dv);
+        host.withDocument ([&] (StageDocument& document) { document.readXml (element, dv); });
     }
     return {};
 }

@@ -190,18 +190,18 @@ void SennwickAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 void SennwickAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     {
-        std::lock_guard lock (documentMutex);
+        std::lock_guard lock (stateStatusMutex);
         lastStateStatus = {};
     }
     // The reader takes the tree's lock and the document lock in turn, never both at once.
     auto status = stage::PluginState::read (data, sizeInBytes, *this, member.get());
-    std::lock_guard lock (documentMutex);
+    std::lock_guard lock (stateStatusMutex);
     lastStateStatus = std::move (status);
 }
 
 juce::String SennwickAudioProcessor::stateStatus() const
 {
-    std::lock_guard lock (documentMutex);
+    std::lock_guard lock (stateStatusMutex);
     return lastStateStatus;
 }
 
@@ -216,16 +216,18 @@ void SennwickAudioProcessor::updateTrackProperties (const TrackProperties& prope
 void SennwickAudioProcessor::applyTrackProperties (const std::optional<juce::String>& name,
                                                    const std::optional<juce::Colour>& colour)
 {
-    std::lock_guard lock (documentMutex);
-    if (name.has_value() && stageDocument.nameSource != stage::NameSource::user)
+    withDocument ([&] (stage::StageDocument& document)
     {
-        stageDocument.name = name->substring (0, kHostNameLength);
-        stageDocument.nameSource = stage::NameSource::host;
-        if (! stageDocument.roleConfirmed)
-            stageDocument.role = stage::classifyTrackName (*name).role;
-    }
-    if (colour.has_value())
-        stageDocument.colour = colour->getARGB() | 0xff000000u;
+        if (name.has_value() && document.nameSource != stage::NameSource::user)
+        {
+            document.name = name->substring (0, kHostNameLength);
+            document.nameSource = stage::NameSource::host;
+            if (! document.roleConfirmed)
+                document.role = stage::classifyTrackName (*name).role;
+        }
+        if (colour.has_value())
+            document.colour = colour->getARGB() | 0xff000000u;
+    });
     // The stage member publishes the change on its next tick.
 }
 
@@ -267,5 +269,5 @@ void SennwickAudioProcessor::processorLayoutsChanged()
     stereoInput.store (getBusCount (true) > 0 && getChannelCountOfBus (true, 0) >= 2, std::memory_order_relaxed);
 }
 
-std::recursive_mutex& SennwickAudioProcessor::documentLock() { return documentMutex; }
+std::mutex& SennwickAudioProcessor::documentMutex() { return stageDocumentMutex; }
 } // namespace sennwick

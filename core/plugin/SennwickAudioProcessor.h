@@ -81,11 +81,9 @@ public:
 
     //==========================================================================================
     juce::AudioProcessorValueTreeState& parameters() override;
-    stage::StageDocument& document() override;
     std::int32_t hostFormat() const override;
     juce::String hostName() const override;
     bool isStereoInput() const override;
-    std::recursive_mutex& documentLock() override;
 
     //==========================================================================================
     /** Applies a track name and colour, each when given: a name not typed by the user is
@@ -120,12 +118,16 @@ public:
     static engine::EngineParams engineParamsFrom (const std::array<float, params::kNumParameters>& plain) noexcept;
 
 private:
+    stage::StageDocument& document() override;
+    std::mutex& documentMutex() override;
 
     juce::AudioProcessorValueTreeState tree;
     stage::StageDocument stageDocument;
-    // Recursive: the stage member may reach the document again from a path that already
-    // holds it (a scene recall that sets the name, say).
-    mutable std::recursive_mutex documentMutex;
+    // Guards the document, taken only by withDocument. Not recursive: nothing that runs
+    // under it reaches the document again.
+    std::mutex stageDocumentMutex;
+    // The host may restore a state on one thread and the editor read its status on another.
+    mutable std::mutex stateStatusMutex;
     juce::String lastStateStatus;
     juce::String hostDescription;
     engine::RoomEngine engine;

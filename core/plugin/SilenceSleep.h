@@ -7,7 +7,8 @@ namespace sennwick
     1e-6 for a quarter of a second, and wakes it on the first block whose input is not silent.
 
     Audio thread only, apart from prepare(), which the message thread calls while the audio
-    thread is not rendering. */
+    thread is not rendering (not asserted: a Linux host prepares plug-ins on a thread of its
+    own that JUCE's message thread is not). */
 class SilenceSleep
 {
 public:

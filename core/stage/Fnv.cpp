@@ -1,6 +1,6 @@
 #include "core/stage/Fnv.h"
 
-namespace sennwick::peers
+namespace sennwick::stage
 {
 std::uint64_t fnvWords64 (const void* data, std::size_t n) noexcept
 {
@@ -20,4 +20,4 @@ std::uint64_t fnvWords64 (const void* data, std::size_t n) noexcept
         h = (h ^ p[i]) * prime;
     return h;
 }
-} // namespace sennwick::peers
+} // namespace sennwick::stage

@@ -157,7 +157,7 @@ void MemberRecord::setGlobal (int index, float v) noexcept
 
 std::uint64_t MemberRecord::computeCheck() const noexcept
 {
-    const auto h = peers::fnvWords64 (raw.data(), Offset::check);
+    const auto h = fnvWords64 (raw.data(), Offset::check);
     return h ^ (h >> 29);
 }
 

@@ -32,9 +32,7 @@ protected:
 
     std::uint32_t colourOf (size_t stem)
     {
-        auto& p = *session.stems[stem]->processor;
-        std::lock_guard<std::recursive_mutex> lock (p.documentLock());
-        return p.document().colour;
+        return session.stems[stem]->processor->withDocument ([] (const stage::StageDocument& d) { return d.colour; });
     }
 
     ScratchFolder folder;
@@ -451,9 +449,7 @@ TEST_F (StemLoadingTest, OnlyStemsWithoutARoleGetAColour)
     EXPECT_EQ (colourOf (1), stage::noColour);
     EXPECT_EQ (colourOf (2), stage::kRolePalette[3]);
     EXPECT_EQ (colourOf (3), stage::kRolePalette[11]);
-    auto& p = *session.stems[1]->processor;
-    std::lock_guard<std::recursive_mutex> lock (p.documentLock());
-    EXPECT_EQ (p.document().role, "vocal");
+    EXPECT_EQ (session.stems[1]->processor->withDocument ([] (const stage::StageDocument& d) { return d.role; }), "vocal");
 }
 
 TEST_F (StemLoadingTest, ALoadStartsAtTheSongStart)

@@ -511,10 +511,7 @@ TEST_F (StageFixture, FindingsOverSyntheticRecordsDriveTheMembers)
     EXPECT_EQ (younger.doc.stageId, older.doc.stageId);
 
     // A copy of the older one's identity: only the younger re-identifies, once.
-    {
-        std::lock_guard<std::recursive_mutex> l (younger.docLock);
-        younger.doc.uuid = older.doc.uuid;
-    }
+    younger.withDocument ([&] (StageDocument& d) { d.uuid = older.doc.uuid; });
     younger.member->publish();
     const auto copiedUuid = younger.doc.uuid;
     const auto stale = findingsFor (younger);

@@ -44,7 +44,7 @@ protected:
 /** The search as its rule reads, from the public measures, to hold the model's faster one to. */
 MoveSuggestion referenceSearch (const StageModel& m, const Source& mover, const Source& other)
 {
-    const MaskingContext context { m, mover.uuid, other.uuid };
+    const MaskingContext context { m.getSources(), mover.uuid, other.uuid };
     const float J = maskingScore (mover, other);
     const float base = maskingAgainstOthers (context, mover);
     MoveSuggestion best;

@@ -59,10 +59,7 @@ TEST_F (StageModelRefresh, FilterTable)
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.what);
-        {
-            std::lock_guard<std::recursive_mutex> guard (processor.docLock);
-            processor.doc.stageId = row.ownOnStage ? stage : Uuid::nil();
-        }
+        processor.withDocument ([&] (StageDocument& d) { d.stageId = row.ownOnStage ? stage : Uuid::nil(); });
         member().publish();
 
         snapshot.clear();

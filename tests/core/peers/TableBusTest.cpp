@@ -74,7 +74,7 @@ TEST (PeerCommand, CheckFoldsSixWordsAndFourBytes)
     auto c = Command::make (3, -5, 0.25f);
     c.setSenderMemberId (0x1122334455667788ull);
     c.seal();
-    const auto h = fnvWords64 (c.data(), 52);
+    const auto h = sennwick::stage::fnvWords64 (c.data(), 52);
     const auto f = h ^ (h >> 29);
     EXPECT_EQ (c.check(), static_cast<std::uint32_t> (f) ^ static_cast<std::uint32_t> (f >> 32));
     EXPECT_TRUE (c.hasValidCheck());

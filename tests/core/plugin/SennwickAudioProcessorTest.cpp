@@ -415,10 +415,10 @@ TEST_F (ProcessorTest, TrackPropertiesFromTheHost)
     juce::AudioProcessor::TrackProperties properties;
     properties.name = longName;
     properties.colour = juce::Colour (0x40336699u);
+    const auto document = [this] { return processor.withDocument ([] (const stage::StageDocument& d) { return d; }); };
     processor.updateTrackProperties (properties);
     {
-        std::lock_guard lock (processor.documentLock());
-        const auto& doc = processor.document();
+        const auto doc = document();
         EXPECT_EQ (doc.name, longName.substring (0, 31));
         EXPECT_EQ (doc.nameSource, stage::NameSource::host);
         EXPECT_EQ (doc.role, "vocal");
@@ -426,27 +426,20 @@ TEST_F (ProcessorTest, TrackPropertiesFromTheHost)
     }
 
     // A name the user typed stays; an unknown colour (transparent black) changes nothing.
+    processor.withDocument ([] (stage::StageDocument& d)
     {
-        std::lock_guard lock (processor.documentLock());
-        processor.document().name = "Mine";
-        processor.document().nameSource = stage::NameSource::user;
-    }
+        d.name = "Mine";
+        d.nameSource = stage::NameSource::user;
+    });
     processor.updateTrackProperties ({ "Kick In", juce::Colour() });
-    {
-        std::lock_guard lock (processor.documentLock());
-        EXPECT_EQ (processor.document().name, "Mine");
-        EXPECT_EQ (processor.document().colour, 0xff336699u);
-    }
+    EXPECT_EQ (document().name, "Mine");
+    EXPECT_EQ (document().colour, 0xff336699u);
 
     // An empty name that the host does give is stored as such.
-    {
-        std::lock_guard lock (processor.documentLock());
-        processor.document().nameSource = stage::NameSource::none;
-    }
+    processor.withDocument ([] (stage::StageDocument& d) { d.nameSource = stage::NameSource::none; });
     processor.applyTrackProperties (juce::String(), std::nullopt);
-    std::lock_guard lock (processor.documentLock());
-    EXPECT_EQ (processor.document().name, "");
-    EXPECT_EQ (processor.document().nameSource, stage::NameSource::host);
+    EXPECT_EQ (document().name, "");
+    EXPECT_EQ (document().nameSource, stage::NameSource::host);
 }
 
 TEST (ProcessorEditor, ComesFromTheInstalledFactoryElseTheGenericOne)

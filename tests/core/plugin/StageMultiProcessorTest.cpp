@@ -25,8 +25,7 @@ void pumpFor (std::chrono::milliseconds time)
 
 stage::StageDocument documentOf (SennwickAudioProcessor& p)
 {
-    std::lock_guard<std::recursive_mutex> lock (p.documentLock());
-    return p.document();
+    return p.withDocument ([] (const stage::StageDocument& d) { return d; });
 }
 
 bool allOnOneStage (const Processors& processors, int count)

@@ -4,7 +4,7 @@
 #include <numeric>
 #include <vector>
 
-using sennwick::peers::fnvWords64;
+using sennwick::stage::fnvWords64;
 
 TEST (Fnv, KnownValues)
 {

@@ -85,7 +85,15 @@ public:
     std::map<int, Counts> counts;
 };
 
-class TestProcessor final : public sennwick::testsupport::QuietProcessor, public MemberHost
+/** Makes the thread that builds it JUCE's message thread, as a host's is: the member and the
+    model assert that they run on it. */
+struct OnMessageThread
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+};
+
+// OnMessageThread comes first, so the message manager outlives the parameter tree's timer.
+class TestProcessor final : private OnMessageThread, public sennwick::testsupport::QuietProcessor, public MemberHost
 {
 public:
     TestProcessor()
@@ -111,11 +119,9 @@ public:
 
     // MemberHost
     juce::AudioProcessorValueTreeState& parameters() override { return tree; }
-    StageDocument& document() override { return doc; }
     std::int32_t hostFormat() const override { return 1; }
     juce::String hostName() const override { return host; }
     bool isStereoInput() const override { return true; }
-    std::recursive_mutex& documentLock() override { return docLock; }
 
     // Plain and normalised values by id.
     float plain (std::string_view id) { auto* p = param (id); return p->convertFrom0to1 (p->getValue()); }
@@ -124,10 +130,17 @@ public:
 
 
     juce::AudioProcessorValueTreeState tree;
+    /** The document the member reaches through withDocument. The tests, which run the member
+        by hand on their own thread, read and write it directly. */
     StageDocument doc;
-    std::recursive_mutex docLock;
     juce::String host { "Test Host" };
     GestureCounter gestures;
     std::unique_ptr<StageMember> member;
+
+private:
+    StageDocument& document() override { return doc; }
+    std::mutex& documentMutex() override { return docMutex; }
+
+    std::mutex docMutex;
 };
 } // namespace sennwick::stage::testing

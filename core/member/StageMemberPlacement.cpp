@@ -1,5 +1,9 @@
-// The stage member's one-time automatic placement of a new instance.
-#include "core/params/ParameterLayout.h"
+// StageMember's one-time automatic placement of a new instance.
+// StageMember is one class in four files, one for each duty its tick drives (the tick, publishing
+// and the hub's side in StageMember.cpp; commands in StageMemberCommands.cpp; the stage-wide
+// settings in StageMemberSettingsSync.cpp; placement in StageMemberPlacement.cpp): together they
+// come to over a thousand lines.
+#include "core/params/ParameterSpec.h"
 #include "core/stage/PlotPlacement.h"
 #include "core/stage/PlotPresets.h"
 #include "core/member/StageMember.h"
@@ -45,6 +49,8 @@ float StageMember::nearestDistance (const std::vector<juce::Point<float>>& point
 
 void StageMember::autoPlace()
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     autoPlacePending = false;
     if (standalone)
         return;
@@ -101,11 +107,7 @@ void StageMember::autoPlace()
         return a.record.uuid().bytes < b.record.uuid().bytes;
     });
 
-    juce::String ownRole;
-    {
-        std::lock_guard<std::recursive_mutex> documentGuard (host.documentLock());
-        ownRole = host.document().role;
-    }
+    const auto ownRole = host.withDocument ([] (const StageDocument& document) { return document.role; });
 
     for (const auto& entry : batch)
     {

@@ -1,6 +1,10 @@
-// The stage model's edits of single sources: undo and redo, moves, pointer drags with the level
-// hold, and the source rail's parameter gestures.
+// StageModel's edits of single sources: undo and redo, moves, pointer drags with the level hold,
+// and the source rail's parameter gestures. StageModel is one class in three files, split as its
+// header groups its operations (upkeep and masking in StageModel.cpp, edits of the whole stage in
+// StageModelWideEdits.cpp): its three dozen methods would fill some 700 lines in one.
 #include "core/model/StageModel.h"
+
+#include <juce_events/juce_events.h>
 
 #include <algorithm>
 #include <cmath>
@@ -34,12 +38,16 @@ void StageModel::record (Edit edit)
 
 void StageModel::commit (Edit edit)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     applyCommands (edit.steps);
     record (std::move (edit));
 }
 
 void StageModel::undo()
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (undoList.empty())
         return;
     auto edit = std::move (undoList.back());
@@ -50,6 +58,8 @@ void StageModel::undo()
 
 void StageModel::redo()
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (redoList.empty())
         return;
     auto edit = std::move (redoList.back());
@@ -61,6 +71,8 @@ void StageModel::redo()
 //==============================================================================
 bool StageModel::moveSource (const Uuid& uuid, float x, float z)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     auto* source = findMutableSource (uuid);
     if (source == nullptr)
         return false;
@@ -80,6 +92,8 @@ bool StageModel::moveSource (const Uuid& uuid, float x, float z)
 
 void StageModel::moveSelection (const std::vector<Uuid>& uuids, float dx, float dz)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     std::vector<Source*> moved;
     for (auto& s : sources)
         if (std::find (uuids.begin(), uuids.end(), s.uuid) != uuids.end())
@@ -115,6 +129,8 @@ void StageModel::moveSelection (const std::vector<Uuid>& uuids, float dx, float 
 //==============================================================================
 bool StageModel::beginDrag (const std::vector<Uuid>& uuids)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (dragActive)
         endDrag();
 
@@ -141,6 +157,8 @@ bool StageModel::beginDrag (const std::vector<Uuid>& uuids)
 
 void StageModel::setDragOffset (float dx, float dz)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (! dragActive)
         return;
 
@@ -159,6 +177,8 @@ void StageModel::setDragOffset (float dx, float dz)
 
 void StageModel::animate (float dt)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (dragActive)
     {
         if (! std::isfinite (dt) || dt < 0.0f)
@@ -228,6 +248,8 @@ void StageModel::holdLevelStep (DragEntry& e, float newX, float newZ)
 
 void StageModel::endDrag()
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (! dragActive)
         return;
     dragActive = false;
@@ -267,6 +289,8 @@ void StageModel::endDrag()
 //==============================================================================
 void StageModel::setParameterOf (const Uuid& uuid, std::string_view id, float value, const juce::String& undoName)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     auto* source = findMutableSource (uuid);
     if (source == nullptr)
         return;
@@ -284,6 +308,8 @@ void StageModel::setParameterOf (const Uuid& uuid, std::string_view id, float va
 
 void StageModel::beginParameterDrag (const Uuid& uuid, std::string_view id)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (parameterDrag.active)
         commitParameterDrag();
 
@@ -298,6 +324,8 @@ void StageModel::beginParameterDrag (const Uuid& uuid, std::string_view id)
 
 void StageModel::updateParameterDrag (float value)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (! parameterDrag.active || value == parameterDrag.currentValue)
         return;
     parameterDrag.currentValue = value;
@@ -309,6 +337,8 @@ void StageModel::updateParameterDrag (float value)
 
 void StageModel::commitParameterDrag()
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (! parameterDrag.active)
         return;
 

@@ -1,6 +1,10 @@
-// The stage member's handling of peer commands: parameters, gestures, scenes, document fields.
+// StageMember's handling of peer commands: parameters, gestures, scenes, document fields.
+// StageMember is one class in four files, one for each duty its tick drives (the tick, publishing
+// and the hub's side in StageMember.cpp; commands in StageMemberCommands.cpp; the stage-wide
+// settings in StageMemberSettingsSync.cpp; placement in StageMemberPlacement.cpp): together they
+// come to over a thousand lines.
 #include "core/member/StageMember.h"
-#include "core/params/ParameterLayout.h"
+#include "core/params/ParameterSpec.h"
 #include "core/stage/TrackRoles.h"
 #include "core/stage/Utf8Text.h"
 
@@ -35,6 +39,8 @@ constexpr int maxTextCharacters = 31;
 
 void StageMember::applyCommand (const peers::Command& command)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     const auto argument = command.argument();
     const auto key = (std::uint32_t) argument;
 
@@ -69,14 +75,13 @@ void StageMember::applyCommand (const peers::Command& command)
             break;
 
         case groupType:
-        {
-            std::lock_guard<std::recursive_mutex> documentGuard (host.documentLock());
-            auto& document = host.document();
-            document.group = ((std::uint64_t) std::bit_cast<std::uint32_t> (command.value()) << 32) | (std::uint32_t) argument;
-            if (document.group == 0)
-                document.groupName = {};
+            host.withDocument ([&] (StageDocument& document)
+            {
+                document.group = ((std::uint64_t) std::bit_cast<std::uint32_t> (command.value()) << 32) | (std::uint32_t) argument;
+                if (document.group == 0)
+                    document.groupName = {};
+            });
             break;
-        }
 
         case storeSceneType:
             storeScene (argument);
@@ -89,10 +94,11 @@ void StageMember::applyCommand (const peers::Command& command)
         case roleType:
             if ((std::uint32_t) argument < (std::uint32_t) kNumRoles)
             {
-                std::lock_guard<std::recursive_mutex> documentGuard (host.documentLock());
-                auto& document = host.document();
-                document.role = kRoles[(std::size_t) argument].id;
-                document.roleConfirmed = command.value() >= 0.5f;
+                host.withDocument ([&] (StageDocument& document)
+                {
+                    document.role = kRoles[(std::size_t) argument].id;
+                    document.roleConfirmed = command.value() >= 0.5f;
+                });
             }
             break;
 
@@ -101,11 +107,8 @@ void StageMember::applyCommand (const peers::Command& command)
             break;
 
         case colourType:
-        {
-            std::lock_guard<std::recursive_mutex> documentGuard (host.documentLock());
-            host.document().colour = (std::uint32_t) argument;
+            host.withDocument ([&] (StageDocument& document) { document.colour = (std::uint32_t) argument; });
             break;
-        }
 
         case monitorType:
             if (auto* p = parameterById ("monitor"))
@@ -123,31 +126,33 @@ void StageMember::applyCommand (const peers::Command& command)
 
 void StageMember::storeScene (int slot)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (slot < 0 || slot >= StageDocument::numScenes)
         return;
 
     const auto value = [this] (std::string_view parameterId) { return parameterById (parameterId) != nullptr ? plainValue (parameterId) : 0.0f; };
 
-    std::lock_guard<std::recursive_mutex> documentGuard (host.documentLock());
-    auto& scene = host.document().scenes[(std::size_t) slot];
-    scene.present = true;
-    scene.x = value ("x");
-    scene.z = value ("z");
-    scene.width = value ("width");
-    scene.aim = value ("aim");
-    scene.levelLock = value ("levelLock") >= 0.5f;
+    host.withDocument ([&] (StageDocument& document)
+    {
+        auto& scene = document.scenes[(std::size_t) slot];
+        scene.present = true;
+        scene.x = value ("x");
+        scene.z = value ("z");
+        scene.width = value ("width");
+        scene.aim = value ("aim");
+        scene.levelLock = value ("levelLock") >= 0.5f;
+    });
 }
 
 void StageMember::recallScene (int slot, float seconds)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (slot < 0 || slot >= StageDocument::numScenes)
         return;
 
-    Scene scene;
-    {
-        std::lock_guard<std::recursive_mutex> documentGuard (host.documentLock());
-        scene = host.document().scenes[(std::size_t) slot];
-    }
+    const auto scene = host.withDocument ([slot] (const StageDocument& document) { return document.scenes[(std::size_t) slot]; });
     if (! scene.present)
         return;
 
@@ -181,6 +186,8 @@ void StageMember::recallScene (int slot, float seconds)
 
 void StageMember::applyTextChunk (const peers::Command& command)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     const auto argument = (std::uint32_t) command.argument();
     const auto field = argument >> 28;
     const auto chunk = (argument >> 24) & 0x0fu;
@@ -203,16 +210,17 @@ void StageMember::applyTextChunk (const peers::Command& command)
     const auto length = (std::size_t) std::distance (buffer.begin(), std::find (buffer.begin(), buffer.end(), (std::uint8_t) 0));
     const auto text = utf8::decodeValidated (buffer.data(), length).substring (0, maxTextCharacters);
 
-    std::lock_guard<std::recursive_mutex> documentGuard (host.documentLock());
-    auto& document = host.document();
-    if (field == 0)
+    host.withDocument ([&] (StageDocument& document)
     {
-        document.name = text;
-        document.nameSource = NameSource::user;
-    }
-    else
-    {
-        document.groupName = text;
-    }
+        if (field == 0)
+        {
+            document.name = text;
+            document.nameSource = NameSource::user;
+        }
+        else
+        {
+            document.groupName = text;
+        }
+    });
 }
 } // namespace sennwick::stage

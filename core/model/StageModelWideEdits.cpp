@@ -1,8 +1,12 @@
-// The stage model's edits of the whole stage: stage-wide settings, the seat gesture, resync,
-// scenes and plots.
-#include "core/params/ParameterLayout.h"
+// StageModel's edits of the whole stage: stage-wide settings, the seat gesture, resync, scenes
+// and plots. StageModel is one class in three files, split as its header groups its operations
+// (upkeep and masking in StageModel.cpp, edits of single sources in StageModelEdits.cpp): its
+// three dozen methods would fill some 700 lines in one.
+#include "core/params/ParameterSpec.h"
 #include "core/stage/PlotPlacement.h"
 #include "core/model/StageModel.h"
+
+#include <juce_events/juce_events.h>
 
 #include <algorithm>
 #include <array>
@@ -18,6 +22,8 @@ constexpr std::array<std::string_view, 4> sceneIds { "x", "z", "width", "aim" };
 
 void StageModel::setGlobal (std::string_view id, float value)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     const auto index = globalParameterIndex (id);
     if (index < 0 || index >= (int) stageWideIds.size())
         return;
@@ -36,6 +42,8 @@ void StageModel::setGlobal (std::string_view id, float value)
 //==============================================================================
 void StageModel::beginSeatDrag()
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (globalDrag.active)
         endSeatDrag();
     if (sources.empty())
@@ -51,6 +59,8 @@ void StageModel::beginSeatDrag()
 
 void StageModel::setSeat (float value)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (! globalDrag.active || value == globalDrag.value)
         return;
     globalDrag.value = value;
@@ -64,6 +74,8 @@ void StageModel::setSeat (float value)
 
 void StageModel::endSeatDrag()
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (! globalDrag.active)
         return;
 
@@ -85,6 +97,8 @@ void StageModel::endSeatDrag()
 //==============================================================================
 bool StageModel::allGlobalsAgree() const
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     for (const auto& s : sources)
         if (s.globalsStamp != sources.front().globalsStamp)
             return false;
@@ -93,6 +107,8 @@ bool StageModel::allGlobalsAgree() const
 
 void StageModel::resyncRoom()
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (sources.empty())
         return;
 
@@ -127,12 +143,15 @@ void StageModel::resyncRoom()
 //==============================================================================
 void StageModel::storeScene (int slot)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     for (const auto& s : sources)
         post (s.uuid, makeCommand (commandType::storeScene, slot, 0.0f));
 }
 
 void StageModel::recallScene (int slot, float seconds)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     // The name clamps the slot; the command carries it unchanged and owners ignore a bad one.
     static constexpr const char* letters[] { "A", "B", "C", "D" };
     Edit edit;
@@ -148,6 +167,8 @@ void StageModel::recallScene (int slot, float seconds)
 
 int StageModel::applyPlot (const Plot& plot)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     std::vector<PlotMember> members;
     members.reserve (sources.size());
     for (const auto& s : sources)

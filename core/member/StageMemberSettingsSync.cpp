@@ -1,5 +1,9 @@
-// The stage member's agreement on the six stage-wide settings: the join sync, following a
-// peer's change, and adopting a peer's values.
+// StageMember's agreement on the six stage-wide settings: the join sync, following a peer's
+// change, and adopting a peer's values.
+// StageMember is one class in four files, one for each duty its tick drives (the tick, publishing
+// and the hub's side in StageMember.cpp; commands in StageMemberCommands.cpp; the stage-wide
+// settings in StageMemberSettingsSync.cpp; placement in StageMemberPlacement.cpp): together they
+// come to over a thousand lines.
 #include "core/member/StageMember.h"
 
 #include <cmath>
@@ -26,6 +30,8 @@ bool StageMember::isEligible (const MemberRecord& own, const MemberRecord& peer)
 
 void StageMember::syncGlobals()
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     const auto own = copyRecord();
     transport.copyStageRecords (stageRecords);
 
@@ -45,6 +51,8 @@ void StageMember::syncGlobals()
 
 void StageMember::followPeerGlobals()
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     using F = MemberRecord::Flag;
     const auto now = clock.monotonicMillis();
     const auto holdUntil = restoreHoldUntil.load();
@@ -153,6 +161,8 @@ bool StageMember::followSettledSplit (const MemberRecord& own, std::uint64_t now
 
 void StageMember::applyGlobals (const MemberRecord& peer)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     {
         std::lock_guard<std::mutex> guard (lock);
         lastStamp = peer.globalsStamp();

@@ -83,10 +83,7 @@ TEST_F (StageEdits, MoveSourceClampsNamesAndUndoes)
 
 TEST_F (StageEdits, MoveOfANamedOwnSourceIsAppliedAtOnce)
 {
-    {
-        std::lock_guard<std::recursive_mutex> guard (processor.docLock);
-        processor.doc.name = "Lead Vox";
-    }
+    processor.withDocument ([] (StageDocument& d) { d.name = "Lead Vox"; });
     member().publish();
     auto& m = model();
     m.moveSource (own, -0.4f, 0.7f);
