@@ -308,11 +308,20 @@ TEST (TailCalibration, MatchesUnitsAndRecordsDecay)
     EXPECT_LT (c.matchGain, 2.0);
     EXPECT_GT (c.energy1k, 0.0);
 
-    // The process-wide copy is built once and is the same for every caller.
-    const TailCalibration& all = processTailCalibration();
-    EXPECT_EQ (&all, &processTailCalibration());
-    EXPECT_DOUBLE_EQ (all[0].energy1k, c.energy1k);
-    EXPECT_DOUBLE_EQ (all[0].matchGain, c.matchGain);
-    for (const auto& room : all)
+    for (const auto& room : processTailCalibration())
         EXPECT_TRUE (std::isfinite (room.energy1k) && room.energy1k > 0.0);
+}
+
+TEST (TailCalibration, TheBuiltTableIsExactlyWhatTheUnitsMeasure)
+{
+    // The engine reads the numbers the build measured; they must be the code's, bit for bit,
+    // or the build ran other code than the engine's.
+    const TailCalibration measured = buildTailCalibration();
+    const TailCalibration& built = processTailCalibration();
+    for (std::size_t r = 0; r < measured.size(); ++r)
+    {
+        EXPECT_EQ (std::memcmp (&measured[r].energy1k, &built[r].energy1k, sizeof (double)), 0) << "room " << r;
+        EXPECT_EQ (std::memcmp (&measured[r].matchGain, &built[r].matchGain, sizeof (double)), 0) << "room " << r;
+        EXPECT_EQ (std::memcmp (&measured[r].decay1k, &built[r].decay1k, sizeof (double)), 0) << "room " << r;
+    }
 }
