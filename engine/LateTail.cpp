@@ -590,6 +590,24 @@ void LateTail::filterSegment (int m) noexcept
     }
 }
 
+void LateTail::prefetch (int n) const noexcept
+{
+    const auto ring = [n] (const float* memory, const Ring& r) noexcept
+    {
+        const float* const at = memory + r.base + r.position;
+        const int span = std::min (n, r.length + r.repeated - r.position);
+        for (int k = 0; k < span; k += 16) // a cache line of floats
+            __builtin_prefetch (at + k, 1);
+    };
+    for (std::size_t i = 0; i < std::size_t (lineCount); ++i)
+    {
+        ring (longMemory.data(), longRings[i]);
+        ring (shortMemory.data(), shortRings[i]);
+    }
+    for (const auto& d : diffuserRings)
+        ring (diffuserMemory.data(), d);
+}
+
 void LateTail::processBlock (const float* in, float* out, int n) noexcept
 {
     // Segments pay a fixed cost per line: a few samples (or lines too short for segments) go

@@ -57,6 +57,11 @@ public:
 
     const DelaySet& delays() const noexcept { return set; }
 
+    /** Asks the memory for what the next n samples will read and write. With many engines on
+        one thread a unit's lines are out of the caches by the time its next block comes; asked
+        for at once, their first accesses do not wait for each other. Changes nothing else. */
+    void prefetch (int n) const noexcept;
+
     /** The magnitude of line i's feedback path (shelves and gain; the in-line all-pass is
         lossless) at a frequency: below 1 everywhere for a decaying network. */
     double lineLoopGain (int line, double frequencyHz) const noexcept;

@@ -93,6 +93,12 @@ void RoomEngine::render (const float* inL, const float* inR, float* outL, float*
         return;
     }
 
+    // The tail's lines are the largest memory a piece touches; they are asked for first, so
+    // they arrive while the direct sound and the reflections are worked out.
+    if (tailActive)
+        for (const auto& tail : tails)
+            tail.prefetch (n);
+
     // 4. Dry copies: the outputs may alias the inputs.
     float* const dl = dryLeft.data();
     float* const dr = dryRight.data();
