@@ -635,7 +635,7 @@ struct EarlyReflections::UnitGroup
     /** One sample of the four units; with stepping, the coefficients first take their
         ramp step (as stepRamps). */
     template <bool withSteps>
-    void process (Float4& x, const Float4& diffusion) noexcept
+    [[gnu::always_inline]] void process (Float4& x, const Float4& diffusion) noexcept
     {
         if constexpr (withSteps)
             if (anyStepping || anyFinishing)
@@ -842,7 +842,16 @@ void EarlyReflections::filterUnits (float* wetL, float* wetR, int n) noexcept
         transpose4 (b[0], b[1], b[2], b[3]);
 
         const int valid = std::min (4, n - k);
-        for (int j = 0; j < valid; ++j)
+        if (! ramping && valid == 4)
+        {
+            // Settled units, a whole quad: no ramp to look at between the samples.
+            for (std::size_t j = 0; j < 4; ++j)
+            {
+                groups[0].process<false> (a[j], diffusion);
+                groups[1].process<false> (b[j], diffusion);
+            }
+        }
+        for (int j = 0; j < valid && (ramping || valid < 4); ++j)
         {
             if (ramping && ! interpolating)
             {
