@@ -215,6 +215,25 @@ int RoomEngine::renderTailInput (const float* dl, const float* dr, int n) noexce
     float* const fade = tailFade.data();
     int switchAt = n;
 
+    if (crossfadeMode == 0 && preDelayFadeLength == 0 && tailSendLeft.isSteady() && tailSendRight.isSteady())
+    {
+        // Settled sends and pre-delay, no room change: the loop below with its constants
+        // read once and the line's state in registers.
+        const float sendL = tailSendLeft.output, sendR = tailSendRight.output;
+        float* __restrict const line = preDelayLine.buffer.data();
+        const int mask = preDelayLine.mask, delay = preDelayNew;
+        int w = preDelayLine.writeIndex;
+        for (int k = 0; k < n; ++k)
+        {
+            line[w] = sendL * dl[k] + sendR * dr[k];
+            w = (w + 1) & mask;
+            input[k] = 1.0f * line[(w - delay) & mask];
+            fade[k] = 1.0f;
+        }
+        preDelayLine.writeIndex = w;
+        return switchAt;
+    }
+
     for (int k = 0; k < n; ++k)
     {
         const float sendL = tailSendLeft.next();
@@ -378,18 +397,30 @@ void RoomEngine::finishRun (int from, int to, const PiecePlan& plan, float* outL
 
     auto& left = directChains[0];
     auto& right = directChains[1];
-    const auto through = [] (DirectChain& c, const std::array<bool, 4>& sections, float y) noexcept
+    // A section with no ramp running at the start of the piece has none to step in it, and a
+    // steady gain ramp gives its output unchanged: both are read once, not at every sample.
+    const auto rampsOf = [] (const DirectChain& c)
+    {
+        return std::array { c.air.count > 0, c.firstStage.count > 0, c.firstStageDouble.count > 0, c.secondStage.count > 0 };
+    };
+    const std::array<std::array<bool, 4>, 2> ramping { rampsOf (left), rampsOf (right) };
+    const auto through = [] (DirectChain& c, const std::array<bool, 4>& sections, const std::array<bool, 4>& ramps, float y) noexcept
     {
         if (sections[0])
-            y = c.air.process (y);
+            y = ramps[0] ? c.air.process (y) : c.air.processSettled (y);
         if (sections[1])
-            y = c.firstStage.process (y);
+            y = ramps[1] ? c.firstStage.process (y) : c.firstStage.processSettled (y);
         if (sections[2])
-            y = c.firstStageDouble.process (y);
+            y = ramps[2] ? c.firstStageDouble.process (y) : c.firstStageDouble.processSettled (y);
         if (sections[3])
-            y = c.secondStage.process (y);
+            y = ramps[3] ? c.secondStage.process (y) : c.secondStage.processSettled (y);
         return y;
     };
+    const auto steadyOf = [] (const GainRamp& g) { return g.isSteady(); };
+    const bool steadyDirect[2][2] { { steadyOf (directGain[0][0]), steadyOf (directGain[0][1]) },
+                                    { steadyOf (directGain[1][0]), steadyOf (directGain[1][1]) } };
+    const bool steadyCoherence[2] { steadyOf (coherenceSame), steadyOf (coherenceCross) };
+    const auto gain = [] (GainRamp& g, bool steady) noexcept { return steady ? g.output : g.next(); };
 
     ShelfLanes shelves {};
     CrossoverStage first {}, second {};
@@ -414,14 +445,14 @@ void RoomEngine::finishRun (int from, int to, const PiecePlan& plan, float* outL
     for (int k = from; k < to; ++k)
     {
         // 5, 6. Direct sound of each input channel, panned into both outputs.
-        const float y = through (left, plan.leftSections, dl[k]);
-        float directL = directGain[0][0].next() * y;
-        float directR = directGain[0][1].next() * y;
+        const float y = through (left, plan.leftSections, ramping[0], dl[k]);
+        float directL = gain (directGain[0][0], steadyDirect[0][0]) * y;
+        float directR = gain (directGain[0][1], steadyDirect[0][1]) * y;
         if (plan.stereo)
         {
-            const float z = through (right, plan.rightSections, dr[k]);
-            directL += directGain[1][0].next() * z;
-            directR += directGain[1][1].next() * z;
+            const float z = through (right, plan.rightSections, ramping[1], dr[k]);
+            directL += gain (directGain[1][0], steadyDirect[1][0]) * z;
+            directR += gain (directGain[1][1], steadyDirect[1][1]) * z;
         }
 
         // 9. The tail's shelves (only the second unit carries the room's calibration gain),
@@ -464,8 +495,8 @@ void RoomEngine::finishRun (int from, int to, const PiecePlan& plan, float* outL
                 h1 = bands[1];
                 low = bands[2];
             }
-            const float s = coherenceSame.next();
-            const float c = coherenceCross.next();
+            const float s = gain (coherenceSame, steadyCoherence[0]);
+            const float c = gain (coherenceCross, steadyCoherence[1]);
             wetL += s * h0 + low + c * h1;
             wetR += c * h0 + low + s * h1;
             wl[k] = wetL;
