@@ -435,7 +435,12 @@ void EarlyReflections::groupTapsByUnit() noexcept
         at[u] += at[u - 1];
     unitTapStart = at;
     for (int k = 0; k < count; ++k)
-        unitTaps[std::size_t (at[taps[std::size_t (k)].unit]++)] = std::uint16_t (k);
+    {
+        const Tap& t = taps[std::size_t (k)];
+        const auto j = std::size_t (at[t.unit]++);
+        unitTaps[j] = std::uint16_t (k);
+        settledReads[j] = { t.fromDelay, t.weightFrom, t.channel };
+    }
 }
 
 void EarlyReflections::loadTaps (const ReflectionList& list) noexcept
@@ -474,6 +479,7 @@ void EarlyReflections::renderSettled (int w0, int offset, int samples) noexcept
 {
     // Unit by unit, a segment's length at a time with the sum in registers; what is left over
     // goes tap by tap into the unit's buffer. The lines' repeat lets every run be read whole.
+    const float* const lines[2] { inputLines[0].data(), inputLines[1].data() };
     for (std::size_t u = 0; u < unitBuffers.size(); ++u)
     {
         float* const out = unitBuffers[u].data() + offset;
@@ -481,12 +487,17 @@ void EarlyReflections::renderSettled (int w0, int offset, int samples) noexcept
         int done = 0;
         for (; done + UnitRun::length <= samples; done += UnitRun::length)
         {
+            // Positions from the line's start on read the repeat behind its end.
+            const int w = w0 + offset + done;
             UnitRun run;
             for (int j = first; j < last; ++j)
             {
-                const Tap& t = taps[unitTaps[std::size_t (j)]];
-                if (t.weightFrom != 0.0f)
-                    run.addScaled (inputLines[t.channel].data() + wrapped (w0 + offset + done - t.fromDelay), t.weightFrom);
+                const SettledRead& r = settledReads[std::size_t (j)];
+                if (r.gain == 0.0f)
+                    continue;
+                int p = w - r.delay;
+                p += p < 0 ? lineLength : 0;
+                run.addScaled (lines[r.channel] + p, r.gain);
             }
             run.store (out + done);
         }

@@ -125,6 +125,14 @@ private:
     // The taps by unit (indices into taps, in tap order): unit u's are [start[u], start[u + 1]).
     std::array<std::uint16_t, ReflectionList::maxTaps> unitTaps {};
     std::array<int, ReflectionList::unitCount + 1> unitTapStart {};
+    // What a settled tap reads, in the same order: a tap of its own read whole.
+    struct SettledRead
+    {
+        int delay = 1;
+        float gain = 0.0f;
+        std::uint32_t channel = 0;
+    };
+    std::array<SettledRead, ReflectionList::maxTaps> settledReads {};
     int crossfadeLength = 0;
     int crossfadePhase = 0;
     std::array<std::array<double, 2>, ReflectionList::maxTaps> segmentEnds {}; // each tap's read weights where the segment ends
