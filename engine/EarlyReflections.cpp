@@ -581,12 +581,15 @@ void EarlyReflections::process (const float* inL, const float* inR, int channels
             const Tap& t = taps[std::size_t (k)];
             crossfadeTap (t, w0 + offset, len, unitBuffers[t.unit].data() + offset);
         }
-        for (int k = 0; k < count; ++k)
-        {
-            Tap& t = taps[std::size_t (k)];
-            t.weightFrom += float (len) * t.stepFrom;
-            t.weightTo += float (len) * t.stepTo;
-        }
+        // A segment that ends here gets its next weights from crossfadeSegment or
+        // compactTaps; one that a block boundary splits goes on from where it is.
+        if (len < toBoundary)
+            for (int k = 0; k < count; ++k)
+            {
+                Tap& t = taps[std::size_t (k)];
+                t.weightFrom += float (len) * t.stepFrom;
+                t.weightTo += float (len) * t.stepTo;
+            }
 
         offset += len;
         crossfadePhase += len;
