@@ -417,38 +417,22 @@ namespace
     };
 } // namespace
 
-void LateTail::mixSegment (const float* in, float* out, int m) noexcept
+void LateTail::diffuseSegment (const float* in, int m) noexcept
 {
-    // The diffusers, the Hadamard mix and each line's all-pass of processSample over a segment,
-    // a quad of samples at a time, with the same operations in the same order. Every ring is
-    // read where the segment writes it: the short lines and diffusers are stored in place
-    // here; the all-pass outputs wait in passed, by line, for filterSegment.
-    constexpr auto stride = std::size_t (segmentCapacity);
+    // The four diffusers in series, a quad of samples at a time, on their rings in place. No
+    // stage reads a sample written in the same segment: the segment is no longer than any
+    // diffuser. The lines' input is a quarter of the diffusers' output.
     float* const diffuserData = diffuserMemory.data();
-    float* const longData = longMemory.data();
-    float* const shortData = shortMemory.data();
     float* const stage0 = diffuserRings[0].at (diffuserData);
     float* const stage1 = diffuserRings[1].at (diffuserData);
     float* const stage2 = diffuserRings[2].at (diffuserData);
     float* const stage3 = diffuserRings[3].at (diffuserData);
     const Float4 g0 = diffuserCoefficients[0], g1 = diffuserCoefficients[1];
     const Float4 g2 = diffuserCoefficients[2], g3 = diffuserCoefficients[3];
-    std::array<const float*, lineCount> longAt;
-    std::array<float*, lineCount> shortAt;
-    for (std::size_t i = 0; i < std::size_t (lineCount); ++i)
-    {
-        longAt[i] = longRings[i].at (longData);
-        shortAt[i] = shortRings[i].at (shortData);
-    }
-    // Signs and loop gains alternate the same way in every group of four lines.
-    const Float4 loopEven = loopGain[0], loopOdd = loopGain[1];
-    static_assert (kTailInputSigns[0] == 1.0f && kTailInputSigns[1] == -1.0f);
-    float* const passedRows = passed.data();
+    float* const lineInput = drive.data();
 
     const auto quad = [&]<typename Quad> (Quad, int k, int count) SENNWICK_TAIL_INLINE
     {
-        // No stage reads a sample written in the same segment: the segment is no longer than
-        // any diffuser. The lines' input is a quarter of the diffusers' output.
         Float4 x = Quad::load (in + k, count);
         const auto diffuse = [&] (float* stage, const Float4& g) SENNWICK_TAIL_INLINE
         {
@@ -461,42 +445,7 @@ void LateTail::mixSegment (const float* in, float* out, int m) noexcept
         diffuse (stage1, g1);
         diffuse (stage2, g2);
         diffuse (stage3, g3);
-        const Float4 a = x * 0.25f;
-        const Float4 plus = a * 1.0f, minus = a * -1.0f; // a times each line's input sign
-
-        // Hadamard spans 8 and 4 on the lines j, j + 4, j + 8, j + 12; spans 1 and 2 inside
-        // each group of four below.
-        std::array<Float4, lineCount> f;
-        for (std::size_t j = 0; j < 4; ++j)
-        {
-            const Float4 p0 = load4 (longAt[j] + k), p1 = load4 (longAt[j + 4] + k);
-            const Float4 p2 = load4 (longAt[j + 8] + k), p3 = load4 (longAt[j + 12] + k);
-            const Float4 s02 = p0 + p2, d02 = p0 - p2, s13 = p1 + p3, d13 = p1 - p3;
-            f[j] = s02 + s13;
-            f[j + 4] = s02 - s13;
-            f[j + 8] = d02 + d13;
-            f[j + 12] = d02 - d13;
-        }
-
-        const auto line = [&] (std::size_t i, const Float4& sign, const Float4& loop, const Float4& mix) SENNWICK_TAIL_INLINE
-        {
-            float* const shortLine = shortAt[i] + k;
-            const Float4 s = load4 (shortLine);
-            const Float4 v = sign + 0.25f * mix + loop * s;
-            Quad::store (v, shortLine, count);
-            store4 (s - loop * v, passedRows + i * stride + std::size_t (k));
-        };
-        for (std::size_t g = 0; g < std::size_t (lineCount); g += 4)
-        {
-            const Float4 s0 = f[g] + f[g + 1], d0 = f[g] - f[g + 1], s1 = f[g + 2] + f[g + 3], d1 = f[g + 2] - f[g + 3];
-            const Float4 mix0 = s0 + s1;
-            if (g == 4) // the output is line 4 (see processSample)
-                Quad::store (0.25f * mix0, out + k, count);
-            line (g, plus, loopEven, mix0);
-            line (g + 1, minus, loopOdd, d0 + d1);
-            line (g + 2, plus, loopEven, s0 - s1);
-            line (g + 3, minus, loopOdd, d0 - d1);
-        }
+        store4 (x * 0.25f, lineInput + k);
     };
 
     int k = 0;
@@ -504,6 +453,34 @@ void LateTail::mixSegment (const float* in, float* out, int m) noexcept
         quad (WholeQuad {}, k, 4);
     if (k < m)
         quad (PartialQuad {}, k, m - k);
+}
+
+void LateTail::spreadSegment (int m) noexcept
+{
+    // The Hadamard spans 8 and 4 of processSample over a segment: lines j, j + 4, j + 8,
+    // j + 12 read from their rings, the results staged by line for the groups.
+    constexpr auto stride = std::size_t (segmentCapacity);
+    float* const longData = longMemory.data();
+    for (std::size_t j = 0; j < 4; ++j)
+    {
+        const float* const q0 = longRings[j].at (longData);
+        const float* const q1 = longRings[j + 4].at (longData);
+        const float* const q2 = longRings[j + 8].at (longData);
+        const float* const q3 = longRings[j + 12].at (longData);
+        float* const r0 = spread.data() + j * stride;
+        float* const r1 = r0 + 4 * stride;
+        float* const r2 = r0 + 8 * stride;
+        float* const r3 = r0 + 12 * stride;
+        for (int k = 0; k < m; k += 4)
+        {
+            const Float4 p0 = load4 (q0 + k), p1 = load4 (q1 + k), p2 = load4 (q2 + k), p3 = load4 (q3 + k);
+            const Float4 s02 = p0 + p2, d02 = p0 - p2, s13 = p1 + p3, d13 = p1 - p3;
+            store4 (s02 + s13, r0 + k);
+            store4 (s02 - s13, r1 + k);
+            store4 (d02 + d13, r2 + k);
+            store4 (d02 - d13, r3 + k);
+        }
+    }
 }
 
 namespace
@@ -526,52 +503,70 @@ namespace
     };
 } // namespace
 
-void LateTail::filterSegment (int m) noexcept
+void LateTail::groupSegment (std::size_t g, float* out, int m) noexcept
 {
-    // Four lines at a time: a quad of samples of four rows is turned into four columns, each
-    // column is filtered as one sample of all four lines, and the results are turned back and
-    // stored into the long lines where mixSegment read them. The four groups of lines take
-    // turns quad by quad, so their filters' chains of dependent steps overlap.
+    // Four lines over the segment: the Hadamard spans 1 and 2, each line's input and in-line
+    // all-pass (its short ring stored in place), then its shelves and gain with the four lines
+    // as lanes (a quad of samples of the four rows turned into four columns, each filtered as
+    // one sample of all four lines, and turned back), stored into the long rings where
+    // spreadSegment read them. The group's filter states stay in registers all the while.
     constexpr auto stride = std::size_t (segmentCapacity);
+    float* const shortData = shortMemory.data();
     float* const longData = longMemory.data();
-    std::array<ShelfLanes, 4> lanes;
-    std::array<float*, lineCount> to;
-    for (std::size_t g = 0; g < lanes.size(); ++g)
-    {
-        const std::size_t i = 4 * g;
-        lanes[g] = { load4 (&lowB0[i]), load4 (&lowB1[i]), load4 (&lowA1[i]), load4 (&highB0[i]), load4 (&highB1[i]),
-                     load4 (&highA1[i]), load4 (&lineGain[i]), load4 (&lowX1[i]), load4 (&lowY1[i]), load4 (&highX1[i]),
-                     load4 (&highY1[i]) };
-    }
-    for (std::size_t i = 0; i < std::size_t (lineCount); ++i)
-        to[i] = longRings[i].at (longData);
+    const float* const rows = spread.data() + g * stride;
+    const float* const lineInput = drive.data();
+    float* const short0 = shortRings[g].at (shortData);
+    float* const short1 = shortRings[g + 1].at (shortData);
+    float* const short2 = shortRings[g + 2].at (shortData);
+    float* const short3 = shortRings[g + 3].at (shortData);
+    float* const long0 = longRings[g].at (longData);
+    float* const long1 = longRings[g + 1].at (longData);
+    float* const long2 = longRings[g + 2].at (longData);
+    float* const long3 = longRings[g + 3].at (longData);
+    // Signs and loop gains alternate the same way in every group of four lines.
+    static_assert (kTailInputSigns[0] == 1.0f && kTailInputSigns[1] == -1.0f);
+    const Float4 loopEven = loopGain[g], loopOdd = loopGain[g + 1];
+    ShelfLanes lanes { load4 (&lowB0[g]), load4 (&lowB1[g]), load4 (&lowA1[g]), load4 (&highB0[g]), load4 (&highB1[g]),
+                       load4 (&highA1[g]), load4 (&lineGain[g]), load4 (&lowX1[g]), load4 (&lowY1[g]), load4 (&highX1[g]),
+                       load4 (&highY1[g]) };
 
-    const float* const rows = passed.data();
     const auto quad = [&]<typename Quad> (Quad, int k, int count) SENNWICK_TAIL_INLINE
     {
-        const auto group = [&] (std::size_t g) SENNWICK_TAIL_INLINE
+        const Float4 f0 = load4 (rows + k), f1 = load4 (rows + stride + k);
+        const Float4 f2 = load4 (rows + 2 * stride + k), f3 = load4 (rows + 3 * stride + k);
+        const Float4 s0 = f0 + f1, d0 = f0 - f1, s1 = f2 + f3, d1 = f2 - f3;
+        const Float4 mix0 = s0 + s1;
+        if (g == 4) // the output is line 4 (see processSample)
+            Quad::store (0.25f * mix0, out + k, count);
+
+        const Float4 a = load4 (lineInput + k);
+        const Float4 plus = a * 1.0f, minus = a * -1.0f; // a times each line's input sign
+        const auto line = [&] (float* shortLine, const Float4& sign, const Float4& loop, const Float4& mix) SENNWICK_TAIL_INLINE
         {
-            const float* const r = rows + 4 * g * stride + std::size_t (k);
-            Float4 c0 = load4 (r), c1 = load4 (r + stride), c2 = load4 (r + 2 * stride), c3 = load4 (r + 3 * stride);
-            transpose4 (c0, c1, c2, c3);
-            // The samples past m are stale and must not reach the states.
-            lanes[g].filter (c0);
-            if (count > 1)
-                lanes[g].filter (c1);
-            if (count > 2)
-                lanes[g].filter (c2);
-            if (count > 3)
-                lanes[g].filter (c3);
-            transpose4 (c0, c1, c2, c3);
-            Quad::store (c0, to[4 * g] + k, count);
-            Quad::store (c1, to[4 * g + 1] + k, count);
-            Quad::store (c2, to[4 * g + 2] + k, count);
-            Quad::store (c3, to[4 * g + 3] + k, count);
+            const Float4 s = load4 (shortLine + k);
+            const Float4 v = sign + 0.25f * mix + loop * s;
+            Quad::store (v, shortLine + k, count);
+            return s - loop * v; // the short line and its loop gain form a Schroeder all-pass
         };
-        group (0);
-        group (1);
-        group (2);
-        group (3);
+        Float4 c0 = line (short0, plus, loopEven, mix0);
+        Float4 c1 = line (short1, minus, loopOdd, d0 + d1);
+        Float4 c2 = line (short2, plus, loopEven, s0 - s1);
+        Float4 c3 = line (short3, minus, loopOdd, d0 - d1);
+
+        transpose4 (c0, c1, c2, c3);
+        // The samples past the segment are stale and must not reach the states.
+        lanes.filter (c0);
+        if (count > 1)
+            lanes.filter (c1);
+        if (count > 2)
+            lanes.filter (c2);
+        if (count > 3)
+            lanes.filter (c3);
+        transpose4 (c0, c1, c2, c3);
+        Quad::store (c0, long0 + k, count);
+        Quad::store (c1, long1 + k, count);
+        Quad::store (c2, long2 + k, count);
+        Quad::store (c3, long3 + k, count);
     };
 
     int k = 0;
@@ -580,14 +575,10 @@ void LateTail::filterSegment (int m) noexcept
     if (k < m)
         quad (PartialQuad {}, k, m - k);
 
-    for (std::size_t g = 0; g < lanes.size(); ++g)
-    {
-        const std::size_t i = 4 * g;
-        store4 (lanes[g].lx, &lowX1[i]);
-        store4 (lanes[g].ly, &lowY1[i]);
-        store4 (lanes[g].hx, &highX1[i]);
-        store4 (lanes[g].hy, &highY1[i]);
-    }
+    store4 (lanes.lx, &lowX1[g]);
+    store4 (lanes.ly, &lowY1[g]);
+    store4 (lanes.hx, &highX1[g]);
+    store4 (lanes.hy, &highY1[g]);
 }
 
 void LateTail::prefetch (int n) const noexcept
@@ -625,8 +616,10 @@ void LateTail::processBlock (const float* in, float* out, int n) noexcept
     for (int done = 0; done < n;)
     {
         const int m = std::min (n - done, segmentLimit);
-        mixSegment (in + done, out + done, m);
-        filterSegment (m);
+        diffuseSegment (in + done, m);
+        spreadSegment (m);
+        for (std::size_t g = 0; g < std::size_t (lineCount); g += 4)
+            groupSegment (g, out + done, m);
         for (auto& stage : diffuserRings)
             stage.wrote (diffuserData, m);
         for (std::size_t i = 0; i < std::size_t (lineCount); ++i)

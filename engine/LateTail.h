@@ -88,8 +88,11 @@ private:
         void wrote (float* memory, int m) noexcept;
     };
 
-    void mixSegment (const float* in, float* out, int m) noexcept;
-    void filterSegment (int m) noexcept;
+    // One segment of processBlock: the diffusers into the lines' input, the Hadamard's first
+    // spans over the long lines, then each group of four lines to its end.
+    void diffuseSegment (const float* in, int m) noexcept;
+    void spreadSegment (int m) noexcept;
+    void groupSegment (std::size_t g, float* out, int m) noexcept;
 
     void setFitPoints() noexcept;
     void fitDecay (float decay150, float decay1k, float decay6k) noexcept;
@@ -111,8 +114,9 @@ private:
     std::array<float, lineCount> lineGain {};
     int segmentLimit = 1; // the shortest line or diffuser delay, capped at segmentCapacity
 
-    // A segment's all-pass outputs, by line: [line][sample], between mixing and filtering.
-    alignas (64) std::array<float, lineCount * segmentCapacity> passed {};
+    // A segment's lines after the Hadamard's first spans, [line][sample], and the lines' input.
+    alignas (64) std::array<float, lineCount * segmentCapacity> spread {};
+    alignas (64) std::array<float, segmentCapacity> drive {};
 };
 
 } // namespace sennwick::engine
