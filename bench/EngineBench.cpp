@@ -38,15 +38,16 @@ namespace
 {
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 256;
+constexpr int kLargestBlock = 512;
 
 struct Signal
 {
     std::vector<float> l, r, outL, outR;
-    Signal() : l (kBlock), r (kBlock), outL (kBlock), outR (kBlock)
+    Signal() : l (kLargestBlock), r (kLargestBlock), outL (kLargestBlock), outR (kLargestBlock)
     {
         std::mt19937 rng (7);
         std::normal_distribution<float> d (0.0f, 0.2f);
-        for (int i = 0; i < kBlock; ++i)
+        for (int i = 0; i < kLargestBlock; ++i)
         {
             l[size_t (i)] = d (rng);
             r[size_t (i)] = d (rng);
@@ -143,7 +144,7 @@ void BM_TailCalibration (benchmark::State& state)
 using Engines = std::vector<std::unique_ptr<engine::RoomEngine>>;
 
 /** 64 Concert Hall instances spread over the stage, prepared and run for 40 blocks. */
-Engines makeHallStage (Signal& s, std::int64_t& position)
+Engines makeHallStage (Signal& s, std::int64_t& position, int block = kBlock)
 {
     constexpr int instances = 64;
     Engines engines;
@@ -155,11 +156,11 @@ Engines makeHallStage (Signal& s, std::int64_t& position)
         p.amount = 0.5f;
         p.x = -1.0f + 2.0f * float (i) / float (instances - 1);
         p.z = float (i % 8) / 8.0f;
-        engines.back()->prepare (kRate, kBlock);
+        engines.back()->prepare (kRate, block);
     }
-    for (int i = 0; i < 40; ++i, position += kBlock)
+    for (int i = 0; i < 40 * kBlock / block; ++i, position += block)
         for (auto& e : engines)
-            e->process (s.l.data(), s.r.data(), s.outL.data(), s.outR.data(), kBlock, position);
+            e->process (s.l.data(), s.r.data(), s.outL.data(), s.outR.data(), block, position);
     return engines;
 }
 
@@ -236,14 +237,16 @@ void BM_UpdateControlOnly64DuringSizeChange (benchmark::State& state)
 }
 
 /** A stem session's audio thread: 64 Concert Hall instances, each at its own place on the
-    stage, rendered one after another, block after block. The figure is the share of one core
-    they take: the mean time of a block over its period at 48 kHz. Moving: every source's x and
-    z move every block, each on its own path. */
+    stage, rendered one after another, block after block (the range is the block size). The
+    figure is the share of one core they take: the mean time of a block over its period at
+    48 kHz. Moving: every source's x and z move every block, each on its own path. Comparing
+    the block sizes shows the cost that each block carries whatever its length. */
 void BM_Stage64 (benchmark::State& state, bool moving)
 {
+    const int block = int (state.range (0));
     Signal s;
     std::int64_t position = 0;
-    auto engines = makeHallStage (s, position);
+    auto engines = makeHallStage (s, position, block);
     double seconds = 0.0, worst = 0.0;
     std::int64_t blocks = 0;
     for (auto _ : state)
@@ -258,19 +261,19 @@ void BM_Stage64 (benchmark::State& state, bool moving)
                 e.params.x = float (0.8 * std::sin (0.7 * t));
                 e.params.z = float (0.5 + 0.4 * std::sin (0.3 * t));
             }
-            e.process (s.l.data(), s.r.data(), s.outL.data(), s.outR.data(), kBlock, position);
+            e.process (s.l.data(), s.r.data(), s.outL.data(), s.outR.data(), block, position);
         }
         const double took = std::chrono::duration<double> (Clock::now() - t0).count();
         seconds += took;
         worst = std::max (worst, took);
-        position += kBlock;
+        position += block;
         ++blocks;
         benchmark::DoNotOptimize (s.outL.data());
     }
-    const double period = kBlock / kRate;
+    const double period = block / kRate;
     state.counters["core_share"] = seconds / double (blocks) / period;
     state.counters["worst_block_share"] = worst / period;
-    state.counters["ns_per_frame_each"] = seconds * 1e9 / double (blocks * kBlock) / double (engines.size());
+    state.counters["ns_per_frame_each"] = seconds * 1e9 / double (blocks * block) / double (engines.size());
 }
 } // namespace
 
@@ -280,8 +283,8 @@ BENCHMARK_CAPTURE (BM_Engine, concert_hall_moving, Setting::hallMoving)->MinTime
 BENCHMARK_CAPTURE (BM_Engine, eco, Setting::eco)->MinTime (0.5);
 BENCHMARK (BM_Probe)->Unit (benchmark::kMicrosecond)->MinTime (0.3);
 BENCHMARK (BM_TailCalibration)->Unit (benchmark::kMillisecond)->Iterations (1);
-BENCHMARK_CAPTURE (BM_Stage64, concert_hall_static, false)->Unit (benchmark::kMillisecond)->MinTime (1.0);
-BENCHMARK_CAPTURE (BM_Stage64, concert_hall_moving, true)->Unit (benchmark::kMillisecond)->MinTime (1.0);
+BENCHMARK_CAPTURE (BM_Stage64, concert_hall_static, false)->Arg (128)->Arg (256)->Arg (512)->Unit (benchmark::kMillisecond)->MinTime (1.0);
+BENCHMARK_CAPTURE (BM_Stage64, concert_hall_moving, true)->Arg (128)->Arg (256)->Arg (512)->Unit (benchmark::kMillisecond)->MinTime (1.0);
 BENCHMARK (BM_UpdateControl64DuringSizeChange)->Unit (benchmark::kMicrosecond)->UseManualTime()->Iterations (20);
 BENCHMARK (BM_UpdateControlOnly64DuringSizeChange)->Unit (benchmark::kMicrosecond)->UseManualTime()->Iterations (20);
 

@@ -28,10 +28,15 @@ namespace
             dst[i] += src[i] * gain;
     }
 
-    // dst[i] += src[i] x (gain + i x slope).
+    // dst[i] += src[i] x (gain + i x slope). A whole segment (length 32) is worked out with
+    // its run offsets known.
+    template <int length = 0>
     void addRamped (const float* __restrict src, float* __restrict dst, int count, float gain, float slope) noexcept
     {
+        if constexpr (length > 0)
+            count = length;
         int i = 0;
+#pragma GCC unroll 4
         for (; i + 8 <= count; i += 8)
         {
             const float* s = src + i;
@@ -47,13 +52,18 @@ namespace
     // dst[i] += from[i] x (fromGain + i x fromSlope), then dst[i] += to[i] x (toGain + i x
     // toSlope): the two reads of a crossfading tap in one pass, with each gain formed exactly
     // as addRamped forms it (runs of eight from the start, one sample at a time after them).
+    // A whole segment (length 32) is worked out with its run offsets known.
+    template <int length = 0>
     void addTwoRamped (const float* __restrict from, const float* __restrict to, float* __restrict dst, int count,
                        float fromGain, float fromSlope, float toGain, float toSlope) noexcept
     {
+        if constexpr (length > 0)
+            count = length;
         const Float4 k0 ([] (auto k) { return float (k); }), k1 ([] (auto k) { return float (k + 4); });
         const Float4 fromRamp0 = k0 * fromSlope, fromRamp1 = k1 * fromSlope;
         const Float4 toRamp0 = k0 * toSlope, toRamp1 = k1 * toSlope;
         int i = 0;
+#pragma GCC unroll 4
         for (; i + 8 <= count; i += 8)
         {
             const float gf = fromGain + float (i) * fromSlope, gt = toGain + float (i) * toSlope;
@@ -71,6 +81,29 @@ namespace
             dst[i] += to[i] * (toGain + float (i) * toSlope);
         }
     }
+
+    // A segment's length (32 samples) of a unit's sum, held in registers while the unit's taps
+    // add into it one after another. Each add is exactly addScaled above.
+    struct UnitRun
+    {
+        static constexpr int length = 32;
+        std::array<Float4, 8> sum {};
+
+        void addScaled (const float* src, float gain) noexcept
+        {
+            const Float4 g = gain;
+#pragma GCC unroll 8
+            for (std::size_t j = 0; j < sum.size(); ++j)
+                sum[j] += load4 (src + 4 * j) * g;
+        }
+
+        void store (float* out) const noexcept
+        {
+#pragma GCC unroll 8
+            for (std::size_t j = 0; j < sum.size(); ++j)
+                store4 (sum[j], out + 4 * j);
+        }
+    };
 } // namespace
 
 EarlyReflections::EarlyReflections()
@@ -89,8 +122,9 @@ void EarlyReflections::prepare (double newSampleRate, int newMaxTapDelay, int ne
     block = std::max (newBlock, 1);
     lineLength = maxTapDelay + block + 4;
 
+    // Behind each line its first block of samples again, so that no read of a block wraps.
     for (auto& line : inputLines)
-        line.assign (std::size_t (lineLength), 0.0f);
+        line.assign (std::size_t (lineLength + block), 0.0f);
     // Whole quads: the units are filtered four samples at a time.
     for (auto& buffer : unitBuffers)
         buffer.assign (std::size_t ((block + 3) & ~3), 0.0f);
@@ -125,6 +159,7 @@ void EarlyReflections::reset() noexcept
     count = 0;
     crossfadeLength = 0;
     crossfadePhase = 0;
+    groupTapsByUnit();
 }
 
 void EarlyReflections::designUnits (const ReflectionList& list, int rampLength) noexcept
@@ -281,6 +316,7 @@ void EarlyReflections::updateFilters (const ReflectionList& list, int rampLength
 
     crossfadeLength = L;
     crossfadePhase = 0;
+    groupTapsByUnit();
     crossfadeSegment();
 }
 
@@ -386,6 +422,25 @@ void EarlyReflections::compactTaps() noexcept
     }
     count = kept;
     crossfadeLength = crossfadePhase = 0;
+    groupTapsByUnit();
+}
+
+void EarlyReflections::groupTapsByUnit() noexcept
+{
+    // Each unit's taps keep their order: a unit's sum takes them in the order of the taps.
+    std::array<int, ReflectionList::unitCount + 1> at {};
+    for (int k = 0; k < count; ++k)
+        ++at[std::size_t (taps[std::size_t (k)].unit) + 1];
+    for (std::size_t u = 1; u < at.size(); ++u)
+        at[u] += at[u - 1];
+    unitTapStart = at;
+    for (int k = 0; k < count; ++k)
+    {
+        const Tap& t = taps[std::size_t (k)];
+        const auto j = std::size_t (at[t.unit]++);
+        unitTaps[j] = std::uint16_t (k);
+        settledReads[j] = { t.fromDelay, t.weightFrom, t.channel };
+    }
 }
 
 void EarlyReflections::loadTaps (const ReflectionList& list) noexcept
@@ -422,11 +477,69 @@ void EarlyReflections::readTap (int channel, int position, int samples, float ga
 
 void EarlyReflections::renderSettled (int w0, int offset, int samples) noexcept
 {
-    for (int k = 0; k < count; ++k)
+    // Unit by unit, a segment's length at a time with the sum in registers; what is left over
+    // goes tap by tap into the unit's buffer. The lines' repeat lets every run be read whole.
+    const float* const lines[2] { inputLines[0].data(), inputLines[1].data() };
+    for (std::size_t u = 0; u < unitBuffers.size(); ++u)
     {
-        const Tap& t = taps[std::size_t (k)];
-        readTap (t.channel, w0 + offset - t.fromDelay, samples, t.weightFrom, 0.0f, unitBuffers[t.unit].data() + offset);
+        float* const out = unitBuffers[u].data() + offset;
+        const int first = unitTapStart[u], last = unitTapStart[u + 1];
+        int done = 0;
+        for (; done + UnitRun::length <= samples; done += UnitRun::length)
+        {
+            // Positions from the line's start on read the repeat behind its end.
+            const int w = w0 + offset + done;
+            UnitRun run;
+            for (int j = first; j < last; ++j)
+            {
+                const SettledRead& r = settledReads[std::size_t (j)];
+                if (r.gain == 0.0f)
+                    continue;
+                int p = w - r.delay;
+                p += p < 0 ? lineLength : 0;
+                run.addScaled (lines[r.channel] + p, r.gain);
+            }
+            run.store (out + done);
+        }
+        for (int j = first; j < last && done < samples; ++j)
+        {
+            const Tap& t = taps[unitTaps[std::size_t (j)]];
+            readTap (t.channel, w0 + offset + done - t.fromDelay, samples - done, t.weightFrom, 0.0f, out + done);
+        }
     }
+}
+
+void EarlyReflections::crossfadeTap (const Tap& t, int w, int len, float* out) const noexcept
+{
+    const int from = wrapped (w - t.fromDelay), to = wrapped (w - t.toDelay);
+    const bool fromHeard = t.weightFrom != 0.0f || t.stepFrom != 0.0f;
+    const bool toHeard = t.weightTo != 0.0f || t.stepTo != 0.0f;
+    if (fromHeard && toHeard && from + len <= lineLength && to + len <= lineLength)
+    {
+        const float* line = inputLines[t.channel].data();
+        if (len == segmentLength)
+            addTwoRamped<segmentLength> (line + from, line + to, out, len, t.weightFrom, t.stepFrom, t.weightTo, t.stepTo);
+        else
+            addTwoRamped (line + from, line + to, out, len, t.weightFrom, t.stepFrom, t.weightTo, t.stepTo);
+        return;
+    }
+    // One read heard (the tap fades in or out): as readTap, with a whole segment worked out
+    // at once when it does not wrap.
+    const auto read = [&] (int at, float gain, float slope)
+    {
+        if (len != segmentLength || at + len > lineLength)
+            return readTap (t.channel, at, len, gain, slope, out);
+        const float* src = inputLines[t.channel].data() + at;
+        const float g0 = gain + 0.0f * slope;
+        if (slope == 0.0f)
+            addScaled (src, out, segmentLength, g0);
+        else
+            addRamped<segmentLength> (src, out, len, g0, slope);
+    };
+    if (fromHeard)
+        read (from, t.weightFrom, t.stepFrom);
+    if (toHeard)
+        read (to, t.weightTo, t.stepTo);
 }
 
 void EarlyReflections::process (const float* inL, const float* inR, int channels, float* wetL, float* wetR, int n) noexcept
@@ -446,6 +559,8 @@ void EarlyReflections::process (const float* inL, const float* inR, int channels
         for (int i = 0; i < n; ++i)
         {
             line[p] = inputs[c][i];
+            if (p < block)
+                line[lineLength + p] = inputs[c][i];
             if (++p == lineLength)
                 p = 0;
         }
@@ -463,23 +578,18 @@ void EarlyReflections::process (const float* inL, const float* inR, int channels
 
         for (int k = 0; k < count; ++k)
         {
-            Tap& t = taps[std::size_t (k)];
-            float* out = unitBuffers[t.unit].data() + offset;
-            const int from = wrapped (w0 + offset - t.fromDelay), to = wrapped (w0 + offset - t.toDelay);
-            const bool bothHeard = (t.weightFrom != 0.0f || t.stepFrom != 0.0f) && (t.weightTo != 0.0f || t.stepTo != 0.0f);
-            if (bothHeard && from + len <= lineLength && to + len <= lineLength)
-            {
-                const float* line = inputLines[t.channel].data();
-                addTwoRamped (line + from, line + to, out, len, t.weightFrom, t.stepFrom, t.weightTo, t.stepTo);
-            }
-            else
-            {
-                readTap (t.channel, from, len, t.weightFrom, t.stepFrom, out);
-                readTap (t.channel, to, len, t.weightTo, t.stepTo, out);
-            }
-            t.weightFrom += float (len) * t.stepFrom;
-            t.weightTo += float (len) * t.stepTo;
+            const Tap& t = taps[std::size_t (k)];
+            crossfadeTap (t, w0 + offset, len, unitBuffers[t.unit].data() + offset);
         }
+        // A segment that ends here gets its next weights from crossfadeSegment or
+        // compactTaps; one that a block boundary splits goes on from where it is.
+        if (len < toBoundary)
+            for (int k = 0; k < count; ++k)
+            {
+                Tap& t = taps[std::size_t (k)];
+                t.weightFrom += float (len) * t.stepFrom;
+                t.weightTo += float (len) * t.stepTo;
+            }
 
         offset += len;
         crossfadePhase += len;
@@ -539,7 +649,7 @@ struct EarlyReflections::UnitGroup
     /** One sample of the four units; with stepping, the coefficients first take their
         ramp step (as stepRamps). */
     template <bool withSteps>
-    void process (Float4& x, const Float4& diffusion) noexcept
+    [[gnu::always_inline]] void process (Float4& x, const Float4& diffusion) noexcept
     {
         if constexpr (withSteps)
             if (anyStepping || anyFinishing)
@@ -746,7 +856,16 @@ void EarlyReflections::filterUnits (float* wetL, float* wetR, int n) noexcept
         transpose4 (b[0], b[1], b[2], b[3]);
 
         const int valid = std::min (4, n - k);
-        for (int j = 0; j < valid; ++j)
+        if (! ramping && valid == 4)
+        {
+            // Settled units, a whole quad: no ramp to look at between the samples.
+            for (std::size_t j = 0; j < 4; ++j)
+            {
+                groups[0].process<false> (a[j], diffusion);
+                groups[1].process<false> (b[j], diffusion);
+            }
+        }
+        for (int j = 0; j < valid && (ramping || valid < 4); ++j)
         {
             if (ramping && ! interpolating)
             {

@@ -92,6 +92,8 @@ private:
         return position < 0 ? position + lineLength : position >= lineLength ? position - lineLength : position;
     }
     void renderSettled (int w0, int offset, int samples) noexcept;
+    void crossfadeTap (const Tap& t, int w, int len, float* out) const noexcept;
+    void groupTapsByUnit() noexcept;
 
     /** The correlation of a tap's two reads d samples apart. */
     float correlationAt (int d) const noexcept
@@ -120,6 +122,17 @@ private:
     std::array<Tap, ReflectionList::maxTaps> taps {};
     std::array<Tap, ReflectionList::maxTaps> rebuild {};
     int count = 0;
+    // The taps by unit (indices into taps, in tap order): unit u's are [start[u], start[u + 1]).
+    std::array<std::uint16_t, ReflectionList::maxTaps> unitTaps {};
+    std::array<int, ReflectionList::unitCount + 1> unitTapStart {};
+    // What a settled tap reads, in the same order: a tap of its own read whole.
+    struct SettledRead
+    {
+        int delay = 1;
+        float gain = 0.0f;
+        std::uint32_t channel = 0;
+    };
+    std::array<SettledRead, ReflectionList::maxTaps> settledReads {};
     int crossfadeLength = 0;
     int crossfadePhase = 0;
     std::array<std::array<double, 2>, ReflectionList::maxTaps> segmentEnds {}; // each tap's read weights where the segment ends

@@ -77,16 +77,58 @@ LateTail::LateTail()
     set.diffuserCoefficient = 0.62f;
 
     // One sample per line until setup() sizes the memories, so processing is always in bounds.
-    longMemory.assign (lineCount, 0.0f);
-    shortMemory.assign (lineCount, 0.0f);
-    for (int i = 0; i < lineCount; ++i)
+    int longAt = 0, shortAt = 0;
+    for (std::size_t i = 0; i < std::size_t (lineCount); ++i)
     {
-        longBase[std::size_t (i)] = shortBase[std::size_t (i)] = i;
-        longLength[std::size_t (i)] = shortLength[std::size_t (i)] = 1;
+        longAt += longRings[i].place (longAt, 1);
+        shortAt += shortRings[i].place (shortAt, 1);
     }
-    for (auto& d : diffusers)
-        d.line.resize (1);
+    int diffuserAt = 0;
+    for (auto& ring : diffuserRings)
+        diffuserAt += ring.place (diffuserAt, 1);
+    longMemory.assign (std::size_t (longAt), 0.0f);
+    shortMemory.assign (std::size_t (shortAt), 0.0f);
+    diffuserMemory.assign (std::size_t (diffuserAt), 0.0f);
     setFitPoints();
+}
+
+namespace
+{
+    // Segments load and store whole quads of samples: a load may read up to three samples past
+    // a ring's repeat, so each ring keeps that much memory behind it.
+    constexpr int quadSlack = 3;
+} // namespace
+
+int LateTail::Ring::place (int at, int newLength) noexcept
+{
+    base = at;
+    length = std::max (newLength, 1);
+    repeated = std::min (segmentCapacity, length);
+    position = 0;
+    return length + repeated + quadSlack;
+}
+
+void LateTail::Ring::push (float* memory, float x) noexcept
+{
+    float* const ring = memory + base;
+    ring[position] = x;
+    if (position < repeated)
+        ring[length + position] = x;
+    if (++position == length)
+        position = 0;
+}
+
+void LateTail::Ring::wrote (float* memory, int m) noexcept
+{
+    // A segment is never longer than the ring, so it ran into the repeat, or wrote slots that
+    // are repeated, or both, but never reached its own start again.
+    float* const ring = memory + base;
+    const int end = position + m;
+    if (end > length)
+        std::copy (ring + length, ring + end, ring);
+    if (position < repeated)
+        std::copy (ring + position, ring + std::min (end, repeated), ring + length + position);
+    position = end >= length ? end - length : end;
 }
 
 void LateTail::setFitPoints() noexcept
@@ -107,60 +149,52 @@ void LateTail::setup (double newSampleRate, int sumLong, int sumShort, int maxDi
 {
     sampleRate = newSampleRate;
     setFitPoints();
-    // Each line is rounded up to a power of two, which is less than twice its length.
-    longMemory.assign (std::size_t (2 * std::max (sumLong, 0) + lineCount), 0.0f);
-    shortMemory.assign (std::size_t (2 * std::max (sumShort, 0) + lineCount), 0.0f);
-    for (auto& d : diffusers)
-        d.line.resize (std::max (maxDiffuser, 1) + 8);
+    constexpr int perRing = segmentCapacity + quadSlack; // the most a ring takes beyond its length
+    longMemory.assign (std::size_t (std::max (sumLong, 0) + lineCount * perRing), 0.0f);
+    shortMemory.assign (std::size_t (std::max (sumShort, 0) + lineCount * perRing), 0.0f);
+    diffuserMemory.assign (std::size_t (4 * (std::max (maxDiffuser, 1) + perRing)), 0.0f);
     reset();
 }
 
 bool LateTail::setDelays (const DelaySet& newSet) noexcept
 {
-    long long sumLong = 0, sumShort = 0;
-    for (int i = 0; i < lineCount; ++i)
+    long long longNeeded = 0, shortNeeded = 0, diffuserNeeded = 0;
+    for (std::size_t i = 0; i < std::size_t (lineCount); ++i)
     {
-        if (newSet.longLengths[std::size_t (i)] < 1 || newSet.shortLengths[std::size_t (i)] < 1)
+        if (newSet.longLengths[i] < 1 || newSet.shortLengths[i] < 1)
             return false;
-        sumLong += nextPowerOfTwo (newSet.longLengths[std::size_t (i)]);
-        sumShort += nextPowerOfTwo (newSet.shortLengths[std::size_t (i)]);
+        longNeeded += Ring().place (0, newSet.longLengths[i]);
+        shortNeeded += Ring().place (0, newSet.shortLengths[i]);
     }
-
-    const bool diffusersFit = std::all_of (newSet.diffuserLengths.begin(), newSet.diffuserLengths.end(),
-                                           [this] (int d) { return std::max (d, 1) < diffusers[0].line.size(); });
-    // Segments read whole quads, up to three samples past a ring's end: the memories keep
-    // that much beyond the last ring.
-    constexpr long long quadSlack = 3;
-    if (sumLong + quadSlack > (long long) longMemory.size() || sumShort + quadSlack > (long long) shortMemory.size()
-        || ! diffusersFit)
+    for (const int d : newSet.diffuserLengths)
+        diffuserNeeded += Ring().place (0, d);
+    if (longNeeded > (long long) longMemory.size() || shortNeeded > (long long) shortMemory.size()
+        || diffuserNeeded > (long long) diffuserMemory.size())
         return false;
 
     set = newSet;
     int longAt = 0, shortAt = 0;
     for (std::size_t i = 0; i < std::size_t (lineCount); ++i)
     {
-        longLength[i] = set.longLengths[i];
-        longBase[i] = longAt;
-        longMask[i] = nextPowerOfTwo (longLength[i]) - 1;
-        longAt += longMask[i] + 1;
-        shortLength[i] = set.shortLengths[i];
-        shortBase[i] = shortAt;
-        shortMask[i] = nextPowerOfTwo (shortLength[i]) - 1;
-        shortAt += shortMask[i] + 1;
+        longAt += longRings[i].place (longAt, set.longLengths[i]);
+        shortAt += shortRings[i].place (shortAt, set.shortLengths[i]);
         loopGain[i] = (i % 2 == 0) ? set.loopCoefficient : -set.loopCoefficient;
     }
 
-    for (std::size_t k = 0; k < diffusers.size(); ++k)
+    int diffuserAt = 0;
+    for (std::size_t k = 0; k < diffuserRings.size(); ++k)
     {
-        diffusers[k].delay = std::max (set.diffuserLengths[k], 1);
-        diffusers[k].coefficient = (k % 2 == 0) ? set.diffuserCoefficient : -set.diffuserCoefficient;
+        diffuserAt += diffuserRings[k].place (diffuserAt, set.diffuserLengths[k]);
+        diffuserCoefficients[k] = (k % 2 == 0) ? set.diffuserCoefficient : -set.diffuserCoefficient;
     }
 
-    segmentLimit = segmentCapacity;
+    // Whole quads per segment, so only a block's last segment has a partial quad.
+    int shortest = segmentCapacity;
     for (std::size_t i = 0; i < std::size_t (lineCount); ++i)
-        segmentLimit = std::min ({ segmentLimit, longLength[i], shortLength[i] });
-    for (const auto& d : diffusers)
-        segmentLimit = std::min (segmentLimit, d.delay);
+        shortest = std::min ({ shortest, longRings[i].length, shortRings[i].length });
+    for (const auto& d : diffuserRings)
+        shortest = std::min (shortest, d.length);
+    segmentLimit = shortest & ~3;
 
     // A new layout must not read the previous room's memory: it would sound as a burst.
     reset();
@@ -171,13 +205,15 @@ void LateTail::reset() noexcept
 {
     std::fill (longMemory.begin(), longMemory.end(), 0.0f);
     std::fill (shortMemory.begin(), shortMemory.end(), 0.0f);
-    clock = 0;
+    std::fill (diffuserMemory.begin(), diffuserMemory.end(), 0.0f);
+    for (std::size_t i = 0; i < std::size_t (lineCount); ++i)
+        longRings[i].position = shortRings[i].position = 0;
+    for (auto& d : diffuserRings)
+        d.position = 0;
     lowX1 = {};
     lowY1 = {};
     highX1 = {};
     highY1 = {};
-    for (auto& d : diffusers)
-        d.line.clear();
 }
 
 namespace
@@ -208,7 +244,7 @@ void LateTail::setDecay (float decay150, float decay1k, float decay6k) noexcept
     DecayFitKey key;
     key.sampleRate = sampleRate;
     for (std::size_t i = 0; i < std::size_t (lineCount); ++i)
-        key.loopLengths[i] = longLength[i] + shortLength[i];
+        key.loopLengths[i] = longRings[i].length + shortRings[i].length;
     key.decays = { decay150, decay1k, decay6k };
 
     DecayFit fit;
@@ -238,7 +274,7 @@ void LateTail::fitDecay (float decay150, float decay1k, float decay6k) noexcept
 
     for (std::size_t i = 0; i < std::size_t (lineCount); ++i)
     {
-        const double L = double (longLength[i] + shortLength[i]);
+        const double L = double (longRings[i].length + shortRings[i].length);
         const double gLow = -60.0 * L / (std::max (double (decay150), 0.03) * fs);
         const double gMid = -60.0 * L / (std::max (double (decay1k), 0.03) * fs);
         const double gHigh = -60.0 * L / (std::max (double (decay6k), 0.03) * fs);
@@ -289,37 +325,29 @@ double LateTail::lineLoopGain (int line, double frequencyHz) const noexcept
          * double (lineGain[i]);
 }
 
-float LateTail::diffuse (float input) noexcept
+float LateTail::processSample (float input) noexcept
 {
+    float* const diffuserData = diffuserMemory.data();
     float a = input;
-    for (auto& stage : diffusers)
+    for (std::size_t k = 0; k < diffuserRings.size(); ++k)
     {
-        DelayLine& dl = stage.line;
-        const int w = (dl.writeIndex + 1) & dl.mask;
-        const float y = dl.buffer[std::size_t ((w - stage.delay) & dl.mask)];
-        const float v = a + stage.coefficient * y;
-        dl.buffer[std::size_t (w)] = v;
-        a = y - stage.coefficient * v;
-        dl.writeIndex = w;
+        Ring& stage = diffuserRings[k];
+        const float g = diffuserCoefficients[k];
+        const float y = *stage.at (diffuserData);
+        const float v = a + g * y;
+        stage.push (diffuserData, v);
+        a = y - g * v;
     }
-    return a;
-}
 
-// Both loops must see mixAndFilter inlined: only then are F, S, V and Z known not to alias the
-// filter states, which the per-line loop needs to vectorise.
-#if defined(__GNUC__)
-    #define SENNWICK_TAIL_INLINE [[gnu::always_inline]] inline
-#elif defined(_MSC_VER)
-    #define SENNWICK_TAIL_INLINE __forceinline
-#else
-    #define SENNWICK_TAIL_INLINE inline
-#endif
+    float* const longData = longMemory.data();
+    float* const shortData = shortMemory.data();
+    std::array<float, lineCount> F, S, V, Z;
+    for (std::size_t i = 0; i < std::size_t (lineCount); ++i)
+    {
+        F[i] = *longRings[i].at (longData);
+        S[i] = *shortRings[i].at (shortData);
+    }
 
-// One sample of the network: F holds the long lines' outputs on entry (it is mixed in place),
-// S the short lines'; V and Z receive what goes into the short and long lines. Each loop runs
-// over the 16 lines with no dependence between them, so it vectorises.
-SENNWICK_TAIL_INLINE float LateTail::mixAndFilter (float a, Lines& F, const Lines& S, Lines& V, Lines& Z) noexcept
-{
     // Unnormalised fast Walsh-Hadamard transform; x 0.25 makes it orthonormal.
     hadamard16 (F);
 
@@ -343,155 +371,126 @@ SENNWICK_TAIL_INLINE float LateTail::mixAndFilter (float a, Lines& F, const Line
         V[i] = v;
         Z[i] = z * lineGain[i];
     }
-    return output;
-}
-
-float LateTail::processSample (float input) noexcept
-{
-    const float a = diffuse (input);
-
-    float* const longData = longMemory.data();
-    float* const shortData = shortMemory.data();
-    // Read and write positions of every line (vectorisable integer work).
-    std::array<int, lineCount> longRead, longWrite, shortRead, shortWrite;
-    const int now = int (clock & 0x7fffffffu);
-    for (std::size_t i = 0; i < std::size_t (lineCount); ++i)
-    {
-        longRead[i] = longBase[i] + ((now - longLength[i]) & longMask[i]);
-        longWrite[i] = longBase[i] + (now & longMask[i]);
-        shortRead[i] = shortBase[i] + ((now - shortLength[i]) & shortMask[i]);
-        shortWrite[i] = shortBase[i] + (now & shortMask[i]);
-    }
-    ++clock;
-
-    Lines F, S, V, Z;
-    for (std::size_t i = 0; i < std::size_t (lineCount); ++i)
-    {
-        F[i] = longData[longRead[i]];
-        S[i] = shortData[shortRead[i]];
-    }
-
-    const float output = mixAndFilter (a, F, S, V, Z);
 
     for (std::size_t i = 0; i < std::size_t (lineCount); ++i)
     {
-        shortData[shortWrite[i]] = V[i];
-        longData[longWrite[i]] = Z[i];
+        shortRings[i].push (shortData, V[i]);
+        longRings[i].push (longData, Z[i]);
     }
     return output;
 }
 
+// The quad loops must see their helpers inlined: only then do the coefficients and pointers
+// stay in registers.
+#if defined(__GNUC__)
+    #define SENNWICK_TAIL_INLINE __attribute__ ((always_inline))
+#else
+    #define SENNWICK_TAIL_INLINE
+#endif
 
 namespace
 {
-    // count samples of a power-of-two ring (base, mask) from position `from` into dst.
-    inline void readRing (const float* ring, int mask, int from, float* dst, int count) noexcept
+    // Whole quads go straight to memory. The last quad of a block may be partial: it must not
+    // read past the caller's input or write past its output, and must not store into slots
+    // that the next samples still read.
+    struct WholeQuad
     {
-        from &= mask;
-        const int first = std::min (count, mask + 1 - from);
-        std::copy_n (ring + from, first, dst);
-        std::copy_n (ring, count - first, dst + first);
-    }
+        static Float4 load (const float* p, int) noexcept { return load4 (p); }
+        static void store (const Float4& v, float* p, int) noexcept { store4 (v, p); }
+    };
 
-    inline void writeRing (float* ring, int mask, int from, const float* src, int count) noexcept
+    struct PartialQuad
     {
-        from &= mask;
-        const int first = std::min (count, mask + 1 - from);
-        std::copy_n (src, first, ring + from);
-        std::copy_n (src + first, count - first, ring);
-    }
+        static Float4 load (const float* p, int count) noexcept
+        {
+            float q[4] {};
+            std::copy_n (p, count, q);
+            return load4 (q);
+        }
+
+        static void store (const Float4& v, float* p, int count) noexcept
+        {
+            float q[4];
+            store4 (v, q);
+            std::copy_n (q, count, p);
+        }
+    };
 } // namespace
 
-void LateTail::diffuseRun (TailAllpass& stage, int m) noexcept
+void LateTail::diffuseSegment (const float* in, int m) noexcept
 {
-    // Sample k of the segment writes position w + 1 + k and reads delay samples behind it.
-    DelayLine& line = stage.line;
-    const int w = line.writeIndex;
-    readRing (line.buffer.data(), line.mask, w + 1 - stage.delay, delayed.data(), m);
-    const Float4 g = stage.coefficient;
-    for (int k = 0; k < m; k += 4)
+    // The four diffusers in series, a quad of samples at a time, on their rings in place. No
+    // stage reads a sample written in the same segment: the segment is no longer than any
+    // diffuser. The lines' input is a quarter of the diffusers' output.
+    float* const diffuserData = diffuserMemory.data();
+    float* const stage0 = diffuserRings[0].at (diffuserData);
+    float* const stage1 = diffuserRings[1].at (diffuserData);
+    float* const stage2 = diffuserRings[2].at (diffuserData);
+    float* const stage3 = diffuserRings[3].at (diffuserData);
+    const Float4 g0 = diffuserCoefficients[0], g1 = diffuserCoefficients[1];
+    const Float4 g2 = diffuserCoefficients[2], g3 = diffuserCoefficients[3];
+    float* const lineInput = drive.data();
+
+    const auto quad = [&]<typename Quad> (Quad, int k, int count) SENNWICK_TAIL_INLINE
     {
-        const Float4 y = load4 (&delayed[std::size_t (k)]);
-        const Float4 v = load4 (&drive[std::size_t (k)]) + g * y;
-        store4 (v, &written[std::size_t (k)]);
-        store4 (y - g * v, &drive[std::size_t (k)]);
-    }
-    writeRing (line.buffer.data(), line.mask, w + 1, written.data(), m);
-    line.writeIndex = (w + m) & line.mask;
+        Float4 x = Quad::load (in + k, count);
+        const auto diffuse = [&] (float* stage, const Float4& g) SENNWICK_TAIL_INLINE
+        {
+            const Float4 y = load4 (stage + k);
+            const Float4 v = x + g * y;
+            Quad::store (v, stage + k, count);
+            x = y - g * v;
+        };
+        diffuse (stage0, g0);
+        diffuse (stage1, g1);
+        diffuse (stage2, g2);
+        diffuse (stage3, g3);
+        store4 (x * 0.25f, lineInput + k);
+    };
+
+    int k = 0;
+    for (; k + 4 <= m; k += 4)
+        quad (WholeQuad {}, k, 4);
+    if (k < m)
+        quad (PartialQuad {}, k, m - k);
 }
 
-void LateTail::mixRows (int m) noexcept
+void LateTail::spreadSegment (int m) noexcept
 {
-    // The mix of mixAndFilter over a segment staged [line][sample], with the same operations
-    // in the same order. The lines' reads come from longFrom and shortFrom. The Hadamard spans
-    // 8 and 4 run on rows j, j + 4, j + 8, j + 12 along the samples, into the long staging.
+    // The Hadamard spans 8 and 4 of processSample over a segment: lines j, j + 4, j + 8,
+    // j + 12 read from their rings, the results staged by line for the groups.
     constexpr auto stride = std::size_t (segmentCapacity);
-    float* const F = longRun.data();
+    float* const longData = longMemory.data();
     for (std::size_t j = 0; j < 4; ++j)
     {
-        float* const r0 = F + j * stride;
+        const float* const q0 = longRings[j].at (longData);
+        const float* const q1 = longRings[j + 4].at (longData);
+        const float* const q2 = longRings[j + 8].at (longData);
+        const float* const q3 = longRings[j + 12].at (longData);
+        float* const r0 = spread.data() + j * stride;
         float* const r1 = r0 + 4 * stride;
         float* const r2 = r0 + 8 * stride;
         float* const r3 = r0 + 12 * stride;
-        const float *const q0 = longFrom[j], *const q1 = longFrom[j + 4], *const q2 = longFrom[j + 8], *const q3 = longFrom[j + 12];
         for (int k = 0; k < m; k += 4)
         {
             const Float4 p0 = load4 (q0 + k), p1 = load4 (q1 + k), p2 = load4 (q2 + k), p3 = load4 (q3 + k);
-            const Float4 a = p0 + p2, c = p0 - p2, b = p1 + p3, d = p1 - p3;
-            store4 (a + b, r0 + k);
-            store4 (a - b, r1 + k);
-            store4 (c + d, r2 + k);
-            store4 (c - d, r3 + k);
-        }
-    }
-
-    // Then group by group of four lines: spans 1 and 2 inside the group, and each line's
-    // input (to the short line) and all-pass output u (into the short staging).
-    for (std::size_t g = 0; g < std::size_t (lineCount); g += 4)
-    {
-        float* const mixed = F + g * stride;
-        float* const shortOut = shortRun.data() + g * stride;
-        float* const toShort = shortNext.data() + g * stride;
-        const Float4 signs[4] { kTailInputSigns[g], kTailInputSigns[g + 1], kTailInputSigns[g + 2], kTailInputSigns[g + 3] };
-        const Float4 loops[4] { loopGain[g], loopGain[g + 1], loopGain[g + 2], loopGain[g + 3] };
-        for (int k = 0; k < m; k += 4)
-        {
-            const Float4 f0 = load4 (mixed + k), f1 = load4 (mixed + stride + k);
-            const Float4 f2 = load4 (mixed + 2 * stride + k), f3 = load4 (mixed + 3 * stride + k);
-            const Float4 s0 = f0 + f1, d0 = f0 - f1, s1 = f2 + f3, d1 = f2 - f3;
-            if (g == 4) // the output is line 4 (see mixAndFilter), kept in its row
-                store4 (0.25f * (s0 + s1), mixed + k);
-
-            const Float4 a = load4 (&drive[std::size_t (k)]);
-            const auto line = [&] (std::size_t r, const Float4& mix) noexcept
-            {
-                const Float4 s = load4 (shortFrom[g + r] + k);
-                const Float4 v = a * signs[r] + 0.25f * mix + loops[r] * s;
-                store4 (v, toShort + r * stride + k);
-                store4 (s - loops[r] * v, shortOut + r * stride + k);
-            };
-            line (0, s0 + s1);
-            line (1, d0 + d1);
-            line (2, s0 - s1);
-            line (3, d0 - d1);
+            const Float4 s02 = p0 + p2, d02 = p0 - p2, s13 = p1 + p3, d13 = p1 - p3;
+            store4 (s02 + s13, r0 + k);
+            store4 (s02 - s13, r1 + k);
+            store4 (d02 + d13, r2 + k);
+            store4 (d02 - d13, r3 + k);
         }
     }
 }
 
-void LateTail::filterRows (int m) noexcept
+namespace
 {
-    // Four lines at a time: a quad of samples of four rows is turned into four columns, each
-    // column is filtered as one sample of all four lines, and the results are turned back.
-    // The lines' states stay in registers for the whole segment.
-    constexpr auto stride = std::size_t (segmentCapacity);
-    for (std::size_t g = 0; g < std::size_t (lineCount); g += 4)
+    // The shelves and gain of four lines as lanes, with their states.
+    struct ShelfLanes
     {
-        const Float4 lb0 = load4 (&lowB0[g]), lb1 = load4 (&lowB1[g]), la1 = load4 (&lowA1[g]);
-        const Float4 hb0 = load4 (&highB0[g]), hb1 = load4 (&highB1[g]), ha1 = load4 (&highA1[g]);
-        const Float4 gain = load4 (&lineGain[g]);
-        Float4 lx = load4 (&lowX1[g]), ly = load4 (&lowY1[g]), hx = load4 (&highX1[g]), hy = load4 (&highY1[g]);
+        Float4 lb0, lb1, la1, hb0, hb1, ha1, gain, lx, ly, hx, hy;
 
-        const auto filter = [&] (Float4& c) noexcept
+        SENNWICK_TAIL_INLINE void filter (Float4& c) noexcept
         {
             const Float4 y = lb0 * c + lb1 * lx - la1 * ly;
             lx = c;
@@ -500,35 +499,104 @@ void LateTail::filterRows (int m) noexcept
             hx = y;
             hy = z;
             c = z * gain;
-        };
-
-        const float* const in = shortRun.data() + g * stride;
-        float* const out = longNext.data() + g * stride;
-        for (int k = 0; k < m; k += 4)
-        {
-            Float4 c0 = load4 (in + k), c1 = load4 (in + stride + k);
-            Float4 c2 = load4 (in + 2 * stride + k), c3 = load4 (in + 3 * stride + k);
-            transpose4 (c0, c1, c2, c3);
-            // Rows hold whole quads; the samples past m are stale and must not reach the states.
-            filter (c0);
-            if (k + 1 < m)
-                filter (c1);
-            if (k + 2 < m)
-                filter (c2);
-            if (k + 3 < m)
-                filter (c3);
-            transpose4 (c0, c1, c2, c3);
-            store4 (c0, out + k);
-            store4 (c1, out + stride + k);
-            store4 (c2, out + 2 * stride + k);
-            store4 (c3, out + 3 * stride + k);
         }
+    };
+} // namespace
 
-        store4 (lx, &lowX1[g]);
-        store4 (ly, &lowY1[g]);
-        store4 (hx, &highX1[g]);
-        store4 (hy, &highY1[g]);
+void LateTail::groupSegment (std::size_t g, float* out, int m) noexcept
+{
+    // Four lines over the segment: the Hadamard spans 1 and 2, each line's input and in-line
+    // all-pass (its short ring stored in place), then its shelves and gain with the four lines
+    // as lanes (a quad of samples of the four rows turned into four columns, each filtered as
+    // one sample of all four lines, and turned back), stored into the long rings where
+    // spreadSegment read them. The group's filter states stay in registers all the while.
+    constexpr auto stride = std::size_t (segmentCapacity);
+    float* const shortData = shortMemory.data();
+    float* const longData = longMemory.data();
+    const float* const rows = spread.data() + g * stride;
+    const float* const lineInput = drive.data();
+    float* const short0 = shortRings[g].at (shortData);
+    float* const short1 = shortRings[g + 1].at (shortData);
+    float* const short2 = shortRings[g + 2].at (shortData);
+    float* const short3 = shortRings[g + 3].at (shortData);
+    float* const long0 = longRings[g].at (longData);
+    float* const long1 = longRings[g + 1].at (longData);
+    float* const long2 = longRings[g + 2].at (longData);
+    float* const long3 = longRings[g + 3].at (longData);
+    // Signs and loop gains alternate the same way in every group of four lines.
+    static_assert (kTailInputSigns[0] == 1.0f && kTailInputSigns[1] == -1.0f);
+    const Float4 loopEven = loopGain[g], loopOdd = loopGain[g + 1];
+    ShelfLanes lanes { load4 (&lowB0[g]), load4 (&lowB1[g]), load4 (&lowA1[g]), load4 (&highB0[g]), load4 (&highB1[g]),
+                       load4 (&highA1[g]), load4 (&lineGain[g]), load4 (&lowX1[g]), load4 (&lowY1[g]), load4 (&highX1[g]),
+                       load4 (&highY1[g]) };
+
+    const auto quad = [&]<typename Quad> (Quad, int k, int count) SENNWICK_TAIL_INLINE
+    {
+        const Float4 f0 = load4 (rows + k), f1 = load4 (rows + stride + k);
+        const Float4 f2 = load4 (rows + 2 * stride + k), f3 = load4 (rows + 3 * stride + k);
+        const Float4 s0 = f0 + f1, d0 = f0 - f1, s1 = f2 + f3, d1 = f2 - f3;
+        const Float4 mix0 = s0 + s1;
+        if (g == 4) // the output is line 4 (see processSample)
+            Quad::store (0.25f * mix0, out + k, count);
+
+        const Float4 a = load4 (lineInput + k);
+        const Float4 plus = a * 1.0f, minus = a * -1.0f; // a times each line's input sign
+        const auto line = [&] (float* shortLine, const Float4& sign, const Float4& loop, const Float4& mix) SENNWICK_TAIL_INLINE
+        {
+            const Float4 s = load4 (shortLine + k);
+            const Float4 v = sign + 0.25f * mix + loop * s;
+            Quad::store (v, shortLine + k, count);
+            return s - loop * v; // the short line and its loop gain form a Schroeder all-pass
+        };
+        Float4 c0 = line (short0, plus, loopEven, mix0);
+        Float4 c1 = line (short1, minus, loopOdd, d0 + d1);
+        Float4 c2 = line (short2, plus, loopEven, s0 - s1);
+        Float4 c3 = line (short3, minus, loopOdd, d0 - d1);
+
+        transpose4 (c0, c1, c2, c3);
+        // The samples past the segment are stale and must not reach the states.
+        lanes.filter (c0);
+        if (count > 1)
+            lanes.filter (c1);
+        if (count > 2)
+            lanes.filter (c2);
+        if (count > 3)
+            lanes.filter (c3);
+        transpose4 (c0, c1, c2, c3);
+        Quad::store (c0, long0 + k, count);
+        Quad::store (c1, long1 + k, count);
+        Quad::store (c2, long2 + k, count);
+        Quad::store (c3, long3 + k, count);
+    };
+
+    int k = 0;
+    for (; k + 4 <= m; k += 4)
+        quad (WholeQuad {}, k, 4);
+    if (k < m)
+        quad (PartialQuad {}, k, m - k);
+
+    store4 (lanes.lx, &lowX1[g]);
+    store4 (lanes.ly, &lowY1[g]);
+    store4 (lanes.hx, &highX1[g]);
+    store4 (lanes.hy, &highY1[g]);
+}
+
+void LateTail::prefetch (int n) const noexcept
+{
+    const auto ring = [n] (const float* memory, const Ring& r) noexcept
+    {
+        const float* const at = memory + r.base + r.position;
+        const int span = std::min (n, r.length + r.repeated - r.position);
+        for (int k = 0; k < span; k += 16) // a cache line of floats
+            __builtin_prefetch (at + k, 1);
+    };
+    for (std::size_t i = 0; i < std::size_t (lineCount); ++i)
+    {
+        ring (longMemory.data(), longRings[i]);
+        ring (shortMemory.data(), shortRings[i]);
     }
+    for (const auto& d : diffuserRings)
+        ring (diffuserMemory.data(), d);
 }
 
 void LateTail::processBlock (const float* in, float* out, int n) noexcept
@@ -542,52 +610,23 @@ void LateTail::processBlock (const float* in, float* out, int n) noexcept
         return;
     }
 
+    float* const diffuserData = diffuserMemory.data();
     float* const longData = longMemory.data();
     float* const shortData = shortMemory.data();
-    constexpr auto stride = std::size_t (segmentCapacity);
-
     for (int done = 0; done < n;)
     {
         const int m = std::min (n - done, segmentLimit);
-        const int now = int (clock & 0x7fffffffu);
-
-        // Each line's reads straight from its ring, or from a copy when they wrap. Whole quads
-        // are read: a ring's memory is followed by more ring memory or the memories' padding.
-        const auto reads = [m] (const float* ring, int mask, int from, float* copy)
-        {
-            from &= mask;
-            if (from + m <= mask + 1)
-                return ring + from;
-            readRing (ring, mask, from, copy, m);
-            return const_cast<const float*> (copy);
-        };
+        diffuseSegment (in + done, m);
+        spreadSegment (m);
+        for (std::size_t g = 0; g < std::size_t (lineCount); g += 4)
+            groupSegment (g, out + done, m);
+        for (auto& stage : diffuserRings)
+            stage.wrote (diffuserData, m);
         for (std::size_t i = 0; i < std::size_t (lineCount); ++i)
         {
-            longFrom[i] = reads (longData + longBase[i], longMask[i], now - longLength[i], longWrap.data() + i * stride);
-            shortFrom[i] = reads (shortData + shortBase[i], shortMask[i], now - shortLength[i], shortWrap.data() + i * stride);
+            shortRings[i].wrote (shortData, m);
+            longRings[i].wrote (longData, m);
         }
-
-        // The diffusers one after another over the whole segment: no stage reads a sample
-        // written in the same segment (the segment is no longer than any diffuser delay). The
-        // lines' input is a quarter of their output.
-        std::copy_n (in + done, m, drive.data());
-        for (auto& stage : diffusers)
-            diffuseRun (stage, m);
-        for (int k = 0; k < m; k += 4)
-            store4 (load4 (&drive[std::size_t (k)]) * 0.25f, &drive[std::size_t (k)]);
-
-        // The network over the segment; the output is left in row 4 of the long reads.
-        mixRows (m);
-        filterRows (m);
-        std::copy_n (longRun.data() + 4 * stride, m, out + done);
-
-        for (std::size_t i = 0; i < std::size_t (lineCount); ++i)
-        {
-            writeRing (shortData + shortBase[i], shortMask[i], now, shortNext.data() + i * stride, m);
-            writeRing (longData + longBase[i], longMask[i], now, longNext.data() + i * stride, m);
-        }
-
-        clock += unsigned (m);
         done += m;
     }
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/DelayLine.h"
 #include "engine/DelaySet.h"
 
 #include <array>
@@ -52,11 +51,16 @@ public:
     float processSample (float input) noexcept;
 
     /** n samples in, n out; the same result as n calls of processSample. in and out may be
-        the same buffer. Lines are read and written in segments, so the rings are touched as
+        the same buffer. Lines are worked on in place in segments, so each ring is touched as
         runs instead of one scattered sample per line per sample. */
     void processBlock (const float* in, float* out, int n) noexcept;
 
     const DelaySet& delays() const noexcept { return set; }
+
+    /** Asks the memory for what the next n samples will read and write. With many engines on
+        one thread a unit's lines are out of the caches by the time its next block comes; asked
+        for at once, their first accesses do not wait for each other. Changes nothing else. */
+    void prefetch (int n) const noexcept;
 
     /** The magnitude of line i's feedback path (shelves and gain; the in-line all-pass is
         lossless) at a frequency: below 1 everywhere for a decaying network. */
@@ -67,20 +71,28 @@ private:
     // before it starts as long as the segment is no longer than the shortest line.
     static constexpr int segmentCapacity = 64;
 
-    float diffuse (float input) noexcept;
-    using Lines = std::array<float, 16>;
-    float mixAndFilter (float a, Lines& F, const Lines& S, Lines& V, Lines& Z) noexcept;
-    void mixRows (int m) noexcept;
-    void filterRows (int m) noexcept;
-    struct TailAllpass;
-    void diffuseRun (TailAllpass& stage, int m) noexcept;
-
-    struct TailAllpass
+    /** A delay of exactly length samples in its memory: the slot a sample is read from is the
+        slot its successor is written to. The first slots (as many as a segment can hold) are
+        repeated after the last, so a segment's samples always lie side by side. */
+    struct Ring
     {
-        DelayLine line;
-        int delay = 1;
-        float coefficient = 0.5f;
+        int base = 0, length = 1, repeated = 1, position = 0;
+
+        /** Lays the ring out at base for a length; returns the memory it takes. */
+        int place (int at, int newLength) noexcept;
+        float* at (float* memory) const noexcept { return memory + base + position; }
+        /** Stores one sample at the position (and its repeat) and steps on. */
+        void push (float* memory, float x) noexcept;
+        /** After a segment of m samples was stored at the position: the repeat and the
+            slots it stands for agree again, and the position steps on. */
+        void wrote (float* memory, int m) noexcept;
     };
+
+    // One segment of processBlock: the diffusers into the lines' input, the Hadamard's first
+    // spans over the long lines, then each group of four lines to its end.
+    void diffuseSegment (const float* in, int m) noexcept;
+    void spreadSegment (int m) noexcept;
+    void groupSegment (std::size_t g, float* out, int m) noexcept;
 
     void setFitPoints() noexcept;
     void fitDecay (float decay150, float decay1k, float decay6k) noexcept;
@@ -91,27 +103,20 @@ private:
     double omegaLow = 0.0, omegaHigh = 0.0;
     std::array<double, 3> fitCos {}, fitSin {};
     DelaySet set;
-    std::vector<float> longMemory, shortMemory;
-    // Line i is a power-of-two ring at base in its memory; every ring is written at the
-    // shared clock and read length samples behind it, so no line keeps a position of its own.
-    std::array<int, lineCount> longBase {}, longMask {}, longLength {};
-    std::array<int, lineCount> shortBase {}, shortMask {}, shortLength {};
-    unsigned clock = 0;
+    std::vector<float> longMemory, shortMemory, diffuserMemory;
+    std::array<Ring, lineCount> longRings {}, shortRings {};
+    std::array<Ring, 4> diffuserRings {};
+    std::array<float, 4> diffuserCoefficients {};
     std::array<float, lineCount> loopGain {};
     // Shelf coefficients and states by line, laid out so the per-line loop vectorises.
     std::array<float, lineCount> lowB0 {}, lowB1 {}, lowA1 {}, highB0 {}, highB1 {}, highA1 {};
     std::array<float, lineCount> lowX1 {}, lowY1 {}, highX1 {}, highY1 {};
     std::array<float, lineCount> lineGain {};
-    std::array<TailAllpass, 4> diffusers {};
     int segmentLimit = 1; // the shortest line or diffuser delay, capped at segmentCapacity
 
-    // Segment staging, by line: [line][sample] (the reads), then what the segment writes.
-    alignas (64) std::array<float, lineCount * segmentCapacity> longRun {}, shortRun {}, shortNext {}, longNext {};
-    // Where a segment reads each line: its ring, or the wrap copies when the run wraps.
-    std::array<const float*, lineCount> longFrom {}, shortFrom {};
-    alignas (64) std::array<float, lineCount * segmentCapacity> longWrap {}, shortWrap {};
+    // A segment's lines after the Hadamard's first spans, [line][sample], and the lines' input.
+    alignas (64) std::array<float, lineCount * segmentCapacity> spread {};
     alignas (64) std::array<float, segmentCapacity> drive {};
-    alignas (64) std::array<float, segmentCapacity> delayed {}, written {}; // one diffuser's reads and writes
 };
 
 } // namespace sennwick::engine

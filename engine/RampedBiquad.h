@@ -65,6 +65,12 @@ struct RampedBiquad
     float process (float x) noexcept
     {
         stepRamp();
+        return processSettled (x);
+    }
+
+    /** process() for a section with no ramp running (count 0): nothing to step. */
+    float processSettled (float x) noexcept
+    {
         const float y = coeffs[0] * x + s1;
         s1 = coeffs[1] * x - coeffs[3] * y + s2;
         s2 = coeffs[2] * x - coeffs[4] * y;

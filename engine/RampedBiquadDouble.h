@@ -58,7 +58,12 @@ struct RampedBiquadDouble
                 for (std::size_t i = 0; i < 5; ++i)
                     coeffs[i] += steps[i];
         }
+        return processSettled (input);
+    }
 
+    /** process() for a section with no ramp running (count 0): nothing to step. */
+    float processSettled (float input) noexcept
+    {
         const double x = input;
         const double y = coeffs[0] * x + s1;
         s1 = coeffs[1] * x - coeffs[3] * y + s2;

@@ -61,6 +61,12 @@ struct RampedOnePole
     float process (float x) noexcept
     {
         stepRamp();
+        return processSettled (x);
+    }
+
+    /** process() for a section with no ramp running (count 0): nothing to step. */
+    float processSettled (float x) noexcept
+    {
         const float y = b * x + a * state;
         state = y;
         return y;

@@ -121,12 +121,9 @@ void RoomEngine::prepare (double newSampleRate, int)
     early.setHighRate (highRate);
 
     // 11. Scratch buffers.
-    for (auto* b : { &dryLeft, &dryRight, &directLeft, &directRight, &wetLeft, &wetRight, &erInLeft, &erInRight,
-                      &tailInput, &tailFade })
+    for (auto* b : { &dryLeft, &dryRight, &wetLeft, &wetRight, &erInLeft, &erInRight, &tailInput, &tailFade, &tailOut0,
+                      &tailOut1 })
         b->assign (size_t (controlBlock), 0.0f);
-    // The crossover works on whole quads of these.
-    for (auto* b : { &tailOut0, &tailOut1, &tailMid })
-        b->assign (size_t (controlBlock + 4), 0.0f);
 
     // 12. Tail pre-delay line.
     preDelayLine.resize (int (std::ceil ((largestGap + 30.0) * 0.001 * sampleRate)) + 12);

@@ -91,8 +91,16 @@ private:
     // Audio side (RoomEngineRender.cpp): one piece of at most one control block.
     void render (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
     int renderTailInput (const float* dl, const float* dr, int n) noexcept;
-    void renderTailOutput (int from, int to, float* wl, float* wr) noexcept;
-    void crossoverLanes (int n) noexcept;
+    void renderTailUnits (int from, int to) noexcept;
+    /** What the last pass over a piece does, decided once before the piece. */
+    struct PiecePlan
+    {
+        std::array<bool, 4> leftSections {}, rightSections {}; // the direct sections that run
+        bool stereo = true, tail = false, crossoverRamps = false, blend = false, plainOutput = false;
+    };
+    void finishPiece (int from, int to, const PiecePlan& plan, float* outL, float* outR) noexcept;
+    template <bool withTail, bool crossoverRamps>
+    void finishRun (int from, int to, const PiecePlan& plan, float* outL, float* outR) noexcept;
 
     // Path computation (PathComputation.cpp): places the source, designs the direct path, the
     // reflections and the sends, and writes the readout. recompute is called by updateControl
@@ -207,9 +215,8 @@ private:
     EngineReadout engineReadout {};
 
     // Scratch buffers of one control block, sized in prepare.
-    std::vector<float> dryLeft, dryRight, directLeft, directRight, wetLeft, wetRight, erInLeft, erInRight;
+    std::vector<float> dryLeft, dryRight, wetLeft, wetRight, erInLeft, erInRight;
     std::vector<float> tailInput, tailFade, tailOut0, tailOut1; // the tail's input, fade-out gain and two unit outputs
-    std::vector<float> tailMid;                                 // the two units' mid, then its low band
 };
 
 /** 1.25 x the largest band decay of the six rooms at size 1.4 and brightness 1, in seconds:

@@ -21,14 +21,6 @@ void copyUnlessSame (const float* in, float* out, int n) noexcept
         std::memmove (out, in, size_t (n) * sizeof (float));
 }
 
-float shelf (float x, BiquadCoeffs const& c, float& s1, float& s2) noexcept
-{
-    const float y = c.b0 * x + s1;
-    s1 = c.b1 * x - c.a1 * y + s2;
-    s2 = c.b2 * x - c.a2 * y;
-    return y;
-}
-
 bool isIdentityGain (const GainRamp& r, float value) noexcept
 {
     return r.isSteady() && r.output == value;
@@ -101,6 +93,12 @@ void RoomEngine::render (const float* inL, const float* inR, float* outL, float*
         return;
     }
 
+    // The tail's lines are the largest memory a piece touches; they are asked for first, so
+    // they arrive while the direct sound and the reflections are worked out.
+    if (tailActive)
+        for (const auto& tail : tails)
+            tail.prefetch (n);
+
     // 4. Dry copies: the outputs may alias the inputs.
     float* const dl = dryLeft.data();
     float* const dr = dryRight.data();
@@ -109,52 +107,6 @@ void RoomEngine::render (const float* inL, const float* inR, float* outL, float*
         std::copy_n (inR, n, dr);
     else
         std::fill_n (dr, n, 0.0f);
-
-    // 5, 6. Direct sound of each input channel, panned into both outputs.
-    float* const xl = directLeft.data();
-    float* const xr = directRight.data();
-
-    for (int c = 0; c < channelMode; ++c)
-    {
-        auto& chain = directChains[size_t (c)];
-        const float* dry = c == 0 ? dl : dr;
-        const bool runAir = chain.air.isActive();
-        const bool runFirst = ! chain.firstStage.isIdentity();
-        const bool runFirstDouble = ! chain.firstStageDouble.isIdentity();
-        const bool runSecond = ! chain.secondStage.isIdentity();
-        auto& toLeft = directGain[c][0];
-        auto& toRight = directGain[c][1];
-
-        for (int k = 0; k < n; ++k)
-        {
-            float y = dry[k];
-            if (runAir)
-                y = chain.air.process (y);
-            if (runFirst)
-                y = chain.firstStage.process (y);
-            if (runFirstDouble)
-                y = chain.firstStageDouble.process (y);
-            if (runSecond)
-                y = chain.secondStage.process (y);
-
-            if (c == 0)
-            {
-                xl[k] = toLeft.next() * y;
-                xr[k] = toRight.next() * y;
-            }
-            else
-            {
-                xl[k] += toLeft.next() * y;
-                xr[k] += toRight.next() * y;
-            }
-        }
-    }
-
-    if (channelMode == 1)
-    {
-        directGain[1][0].jump();
-        directGain[1][1].jump();
-    }
 
     // 7. Wet sum.
     float* const wl = wetLeft.data();
@@ -192,16 +144,37 @@ void RoomEngine::render (const float* inL, const float* inR, float* outL, float*
         erSend.jump();
     }
 
+    // 5, 6, 9 and 10 go together below, sample by sample: the direct sound, the tail's shelves,
+    // crossover and coherence mix, and the monitor and bypass stage. Their filters' chains of
+    // dependent steps are independent of each other, so in one pass they overlap. What each
+    // part does is decided once, before the piece.
+    const auto sectionsOf = [] (const DirectChain& c)
+    {
+        return std::array { c.air.isActive(), ! c.firstStage.isIdentity(), ! c.firstStageDouble.isIdentity(),
+                            ! c.secondStage.isIdentity() };
+    };
+    PiecePlan plan;
+    plan.stereo = channelMode == 2;
+    plan.leftSections = sectionsOf (directChains[0]);
+    plan.rightSections = sectionsOf (directChains[1]);
+    plan.blend = ! bypassMix.isSilent();
+    plan.plainOutput = ! plan.blend && monitorDirect.isSteady() && monitorWet.isSteady() && monitorMono.isSteady()
+                       && monitorMono.output == 0.0f;
+
     // 9. Late tail: its input for the whole piece, then the two units a run at a time. A room
     // switch inside the piece loads the new room between the samples before and after it.
     if (tailActive)
     {
         const int switchAt = renderTailInput (dl, dr, n);
-        renderTailOutput (0, switchAt, wl, wr);
+        plan.tail = true;
+        plan.crossoverRamps = std::any_of (crossovers.begin(), crossovers.end(), [] (const CrossoverFilter& c) { return c.count > 0; });
+        renderTailUnits (0, switchAt);
+        finishPiece (0, switchAt, plan, outL, outR);
         if (switchAt < n)
         {
             applyRoomToTail();
-            renderTailOutput (switchAt, n, wl, wr);
+            renderTailUnits (switchAt, n);
+            finishPiece (switchAt, n, plan, outL, outR);
         }
     }
     else
@@ -221,58 +194,17 @@ void RoomEngine::render (const float* inL, const float* inR, float* outL, float*
             preDelayOld = preDelayNew;
             preDelayFadeCount = preDelayFadeLength = 0;
         }
+        finishPiece (0, n, plan, outL, outR);
     }
 
-    // 10. Monitor modes and the bypass blend.
-    const bool blend = ! bypassMix.isSilent();
-    const bool stereo = channelMode == 2;
-
-    if (! blend && monitorDirect.isSteady() && monitorWet.isSteady() && monitorMono.isSteady()
-        && monitorMono.output == 0.0f)
+    if (channelMode == 1)
     {
-        // Settled monitor gains: the same sums with constant gains.
-        const float d = monitorDirect.output;
-        const float w = monitorWet.output;
-        for (int k = 0; k < n; ++k)
-        {
-            outL[k] = d * xl[k] + w * wl[k];
-            outR[k] = w * wr[k] + d * xr[k];
-        }
-        bypassMix.jump();
-        return;
-    }
-
-    for (int k = 0; k < n; ++k)
-    {
-        const float d = monitorDirect.next();
-        const float w = monitorWet.next();
-        const float m = monitorMono.next();
-
-        float left = d * xl[k] + w * wl[k];
-        float right = w * wr[k] + d * xr[k];
-
-        if (m != 0.0f)
-        {
-            const float mid = (left + right) * 0.5f;
-            left = left + (mid - left) * m;
-            right = right + (mid - right) * m;
-        }
-
-        if (blend)
-        {
-            const float o = bypassMix.next();
-            const float dryL = stereo ? dl[k] : dl[k] * kMinus3dB;
-            const float dryR = stereo ? dr[k] : dl[k] * kMinus3dB;
-            left = (1.0f - o) * left + o * dryL;
-            right = (1.0f - o) * right + o * dryR;
-        }
-
-        outL[k] = left;
-        outR[k] = right;
+        directGain[1][0].jump();
+        directGain[1][1].jump();
     }
 
     // 11.
-    if (! blend)
+    if (! plan.blend)
         bypassMix.jump();
 }
 
@@ -282,6 +214,25 @@ int RoomEngine::renderTailInput (const float* dl, const float* dr, int n) noexce
     float* const input = tailInput.data();
     float* const fade = tailFade.data();
     int switchAt = n;
+
+    if (crossfadeMode == 0 && preDelayFadeLength == 0 && tailSendLeft.isSteady() && tailSendRight.isSteady())
+    {
+        // Settled sends and pre-delay, no room change: the loop below with its constants
+        // read once and the line's state in registers.
+        const float sendL = tailSendLeft.output, sendR = tailSendRight.output;
+        float* __restrict const line = preDelayLine.buffer.data();
+        const int mask = preDelayLine.mask, delay = preDelayNew;
+        int w = preDelayLine.writeIndex;
+        for (int k = 0; k < n; ++k)
+        {
+            line[w] = sendL * dl[k] + sendR * dr[k];
+            w = (w + 1) & mask;
+            input[k] = 1.0f * line[(w - delay) & mask];
+            fade[k] = 1.0f;
+        }
+        preDelayLine.writeIndex = w;
+        return switchAt;
+    }
 
     for (int k = 0; k < n; ++k)
     {
@@ -338,60 +289,21 @@ int RoomEngine::renderTailInput (const float* dl, const float* dr, int n) noexce
     return switchAt;
 }
 
-void RoomEngine::renderTailOutput (int from, int to, float* wl, float* wr) noexcept
+void RoomEngine::renderTailUnits (int from, int to) noexcept
 {
-    const int n = to - from;
-    if (n <= 0)
-        return;
-
-    float* const y0 = tailOut0.data();
-    float* const y1 = tailOut1.data();
-    tails[0].processBlock (tailInput.data() + from, y0, n);
-    tails[1].processBlock (tailInput.data() + from, y1, n);
-    const float* const fade = tailFade.data() + from;
-
-    // The shelves (and the fade) per sample; then each of the three crossover chains (the mid
-    // through its low pair, each side through its high pair), in place: mid becomes the low
-    // band, y0 and y1 their high bands.
-    float* const mid = tailMid.data();
-    auto& s0 = tailShelves[0];
-    auto& s1 = tailShelves[1];
-    for (int k = 0; k < n; ++k)
+    if (to > from)
     {
-        const float gainOut = fade[k];
-        const float e0 = gainOut * shelf (y0[k], s0.coeffs, s0.s1, s0.s2);
-        const float e1 = gainOut * tailMatchGain * shelf (y1[k], s1.coeffs, s1.s1, s1.s2);
-        y0[k] = e0;
-        y1[k] = e1;
-        mid[k] = (e0 + e1) * kMinus3dB;
-    }
-
-    const bool crossoverRamps = std::any_of (crossovers.begin(), crossovers.end(), [] (const CrossoverFilter& c) { return c.count > 0; });
-    if (crossoverRamps)
-        for (int k = 0; k < n; ++k)
-        {
-            mid[k] = crossovers[1].process (crossovers[0].process (mid[k]));
-            y0[k] = crossovers[3].process (crossovers[2].process (y0[k]));
-            y1[k] = crossovers[5].process (crossovers[4].process (y1[k]));
-        }
-    else
-        crossoverLanes (n);
-
-    for (int k = 0; k < n; ++k)
-    {
-        const float low = mid[k], h0 = y0[k], h1 = y1[k];
-        const float same = coherenceSame.next();
-        const float cross = coherenceCross.next();
-        wl[from + k] += same * h0 + low + cross * h1;
-        wr[from + k] += cross * h0 + low + same * h1;
+        tails[0].processBlock (tailInput.data() + from, tailOut0.data() + from, to - from);
+        tails[1].processBlock (tailInput.data() + from, tailOut1.data() + from, to - from);
     }
 }
 
-void RoomEngine::crossoverLanes (int n) noexcept
+namespace
 {
-    // The three chains side by side in the lanes of four-float steps (the fourth lane is
-    // silent), each stage exactly as CrossoverFilter::process without a ramp.
-    struct Stage
+    // The three crossover chains of the tail side by side in the lanes of four-float steps:
+    // lane 0 the first unit's high pair, lane 1 the second's, lane 2 the mid's low pair (the
+    // fourth lane is silent). Each stage is exactly CrossoverFilter::process without a ramp.
+    struct CrossoverStage
     {
         Float4 g, k, h, s1, s2;
         Float4::mask_type lowPass;
@@ -407,53 +319,235 @@ void RoomEngine::crossoverLanes (int n) noexcept
             return out;
         }
     };
-    const auto stageOf = [this] (std::size_t first)
+
+    // crossovers index of each lane's first stage (the second follows it).
+    constexpr std::array<std::size_t, 3> kCrossoverLanes { 2, 4, 0 };
+
+    CrossoverStage crossoverStage (const std::array<CrossoverFilter, 6>& crossovers, std::size_t stage) noexcept
     {
-        const auto lane = [this, first] (auto field)
+        const auto lanes = [&] (auto field)
         {
             float v[4] {};
             for (std::size_t l = 0; l < 3; ++l)
-                v[l] = field (crossovers[first + 2 * l]);
+                v[l] = field (crossovers[kCrossoverLanes[l] + stage]);
             return load4 (v);
         };
-        Stage st;
-        st.g = lane ([] (const CrossoverFilter& c) { return c.g; });
-        st.k = lane ([] (const CrossoverFilter& c) { return c.k; });
-        st.h = lane ([] (const CrossoverFilter& c) { return c.h; });
-        st.s1 = lane ([] (const CrossoverFilter& c) { return c.s1; });
-        st.s2 = lane ([] (const CrossoverFilter& c) { return c.s2; });
+        CrossoverStage st;
+        st.g = lanes ([] (const CrossoverFilter& c) { return c.g; });
+        st.k = lanes ([] (const CrossoverFilter& c) { return c.k; });
+        st.h = lanes ([] (const CrossoverFilter& c) { return c.h; });
+        st.s1 = lanes ([] (const CrossoverFilter& c) { return c.s1; });
+        st.s2 = lanes ([] (const CrossoverFilter& c) { return c.s2; });
         bool low[4] {};
         for (std::size_t l = 0; l < 3; ++l)
-            low[l] = crossovers[first + 2 * l].mode == CrossoverFilter::lowPass;
+            low[l] = crossovers[kCrossoverLanes[l] + stage].mode == CrossoverFilter::lowPass;
         st.lowPass.copy_from (low, std::experimental::element_aligned);
         return st;
-    };
-    Stage first = stageOf (0), second = stageOf (1);
-
-    float* const rows[3] = { tailMid.data(), tailOut0.data(), tailOut1.data() };
-    for (int k = 0; k < n; k += 4)
-    {
-        Float4 c0 = load4 (rows[0] + k), c1 = load4 (rows[1] + k), c2 = load4 (rows[2] + k), c3 = 0.0f;
-        transpose4 (c0, c1, c2, c3);
-        c0 = second.process (first.process (c0));
-        if (k + 1 < n)
-            c1 = second.process (first.process (c1));
-        if (k + 2 < n)
-            c2 = second.process (first.process (c2));
-        if (k + 3 < n)
-            c3 = second.process (first.process (c3));
-        transpose4 (c0, c1, c2, c3);
-        store4 (c0, rows[0] + k);
-        store4 (c1, rows[1] + k);
-        store4 (c2, rows[2] + k);
     }
 
-    for (std::size_t l = 0; l < 3; ++l)
+    void keepCrossoverStage (std::array<CrossoverFilter, 6>& crossovers, std::size_t stage, const CrossoverStage& st) noexcept
     {
-        crossovers[2 * l].s1 = first.s1[l];
-        crossovers[2 * l].s2 = first.s2[l];
-        crossovers[2 * l + 1].s1 = second.s1[l];
-        crossovers[2 * l + 1].s2 = second.s2[l];
+        for (std::size_t l = 0; l < 3; ++l)
+        {
+            crossovers[kCrossoverLanes[l] + stage].s1 = st.s1[l];
+            crossovers[kCrossoverLanes[l] + stage].s2 = st.s2[l];
+        }
+    }
+
+    // Both tail shelves as lanes 0 and 1 (transposed direct form II).
+    struct ShelfLanes
+    {
+        Float4 b0, b1, b2, a1, a2, s1, s2;
+
+        Float4 process (const Float4& x) noexcept
+        {
+            const Float4 y = b0 * x + s1;
+            s1 = b1 * x - a1 * y + s2;
+            s2 = b2 * x - a2 * y;
+            return y;
+        }
+    };
+} // namespace
+
+void RoomEngine::finishPiece (int from, int to, const PiecePlan& plan, float* outL, float* outR) noexcept
+{
+    if (to <= from)
+        return;
+    if (! plan.tail)
+        return finishRun<false, false> (from, to, plan, outL, outR);
+    if (plan.crossoverRamps)
+        return finishRun<true, true> (from, to, plan, outL, outR);
+    finishRun<true, false> (from, to, plan, outL, outR);
+}
+
+template <bool withTail, bool crossoverRamps>
+void RoomEngine::finishRun (int from, int to, const PiecePlan& plan, float* outLeft, float* outRight) noexcept
+{
+    // The buffers never alias each other or the engine's state: with that said, the filters'
+    // and ramps' states can stay in registers across the stores of a sample.
+    const float* __restrict const dl = dryLeft.data();
+    const float* __restrict const dr = dryRight.data();
+    float* __restrict const wl = wetLeft.data();
+    float* __restrict const wr = wetRight.data();
+    float* __restrict const outL = outLeft;
+    float* __restrict const outR = outRight;
+    const float* __restrict const y0 = tailOut0.data();
+    const float* __restrict const y1 = tailOut1.data();
+    const float* __restrict const fade = tailFade.data();
+
+    auto& left = directChains[0];
+    auto& right = directChains[1];
+    // A section with no ramp running at the start of the piece has none to step in it, and a
+    // steady gain ramp gives its output unchanged: both are read once, not at every sample.
+    const auto rampsOf = [] (const DirectChain& c)
+    {
+        return std::array { c.air.count > 0, c.firstStage.count > 0, c.firstStageDouble.count > 0, c.secondStage.count > 0 };
+    };
+    const std::array<std::array<bool, 4>, 2> ramping { rampsOf (left), rampsOf (right) };
+    const auto through = [] (DirectChain& c, const std::array<bool, 4>& sections, const std::array<bool, 4>& ramps, float y) noexcept
+    {
+        if (sections[0])
+            y = ramps[0] ? c.air.process (y) : c.air.processSettled (y);
+        if (sections[1])
+            y = ramps[1] ? c.firstStage.process (y) : c.firstStage.processSettled (y);
+        if (sections[2])
+            y = ramps[2] ? c.firstStageDouble.process (y) : c.firstStageDouble.processSettled (y);
+        if (sections[3])
+            y = ramps[3] ? c.secondStage.process (y) : c.secondStage.processSettled (y);
+        return y;
+    };
+    const auto steadyOf = [] (const GainRamp& g) { return g.isSteady(); };
+    const bool steadyDirect[2][2] { { steadyOf (directGain[0][0]), steadyOf (directGain[0][1]) },
+                                    { steadyOf (directGain[1][0]), steadyOf (directGain[1][1]) } };
+    const bool steadyCoherence[2] { steadyOf (coherenceSame), steadyOf (coherenceCross) };
+    const auto gain = [] (GainRamp& g, bool steady) noexcept { return steady ? g.output : g.next(); };
+
+    ShelfLanes shelves {};
+    CrossoverStage first {}, second {};
+    if constexpr (withTail && ! crossoverRamps)
+    {
+        const auto lanes = [this] (auto field)
+        {
+            float v[4] {};
+            v[0] = field (tailShelves[0]);
+            v[1] = field (tailShelves[1]);
+            return load4 (v);
+        };
+        shelves = { lanes ([] (const TailShelf& t) { return t.coeffs.b0; }), lanes ([] (const TailShelf& t) { return t.coeffs.b1; }),
+                    lanes ([] (const TailShelf& t) { return t.coeffs.b2; }), lanes ([] (const TailShelf& t) { return t.coeffs.a1; }),
+                    lanes ([] (const TailShelf& t) { return t.coeffs.a2; }), lanes ([] (const TailShelf& t) { return t.s1; }),
+                    lanes ([] (const TailShelf& t) { return t.s2; }) };
+        first = crossoverStage (crossovers, 0);
+        second = crossoverStage (crossovers, 1);
+    }
+    const float matchGain = tailMatchGain;
+
+    for (int k = from; k < to; ++k)
+    {
+        // 5, 6. Direct sound of each input channel, panned into both outputs.
+        const float y = through (left, plan.leftSections, ramping[0], dl[k]);
+        float directL = gain (directGain[0][0], steadyDirect[0][0]) * y;
+        float directR = gain (directGain[0][1], steadyDirect[0][1]) * y;
+        if (plan.stereo)
+        {
+            const float z = through (right, plan.rightSections, ramping[1], dr[k]);
+            directL += gain (directGain[1][0], steadyDirect[1][0]) * z;
+            directR += gain (directGain[1][1], steadyDirect[1][1]) * z;
+        }
+
+        // 9. The tail's shelves (only the second unit carries the room's calibration gain),
+        // crossover and coherence mix, into the wet sum the reflections began.
+        float wetL = wl[k], wetR = wr[k];
+        if constexpr (withTail)
+        {
+            const float gainOut = fade[k];
+            float e0 = 0.0f, e1 = 0.0f, h0 = 0.0f, h1 = 0.0f, low = 0.0f;
+            if constexpr (crossoverRamps)
+            {
+                auto& s0 = tailShelves[0];
+                auto& s1 = tailShelves[1];
+                const auto shelf = [] (float x, const BiquadCoeffs& c, float& a, float& b) noexcept
+                {
+                    const float out = c.b0 * x + a;
+                    a = c.b1 * x - c.a1 * out + b;
+                    b = c.b2 * x - c.a2 * out;
+                    return out;
+                };
+                e0 = gainOut * shelf (y0[k], s0.coeffs, s0.s1, s0.s2);
+                e1 = gainOut * matchGain * shelf (y1[k], s1.coeffs, s1.s1, s1.s2);
+                const float mid = (e0 + e1) * kMinus3dB;
+                auto& c = crossovers;
+                low = c[1].process (c[0].process (mid));
+                h0 = c[3].process (c[2].process (e0));
+                h1 = c[5].process (c[4].process (e1));
+            }
+            else
+            {
+                const Float4 in ([&] (auto i) { return i == 0 ? y0[k] : i == 1 ? y1[k] : 0.0f; });
+                const Float4 gains ([&] (auto i) { return i == 0 ? gainOut : i == 1 ? gainOut * matchGain : 0.0f; });
+                const Float4 e = gains * shelves.process (in);
+                e0 = e[0];
+                e1 = e[1];
+                const float mid = (e0 + e1) * kMinus3dB;
+                const Float4 x ([&] (auto i) { return i == 0 ? e0 : i == 1 ? e1 : i == 2 ? mid : 0.0f; });
+                const Float4 bands = second.process (first.process (x));
+                h0 = bands[0];
+                h1 = bands[1];
+                low = bands[2];
+            }
+            const float s = gain (coherenceSame, steadyCoherence[0]);
+            const float c = gain (coherenceCross, steadyCoherence[1]);
+            wetL += s * h0 + low + c * h1;
+            wetR += c * h0 + low + s * h1;
+            wl[k] = wetL;
+            wr[k] = wetR;
+        }
+
+        // 10. Monitor modes and the bypass blend.
+        if (plan.plainOutput)
+        {
+            // Settled monitor gains: the same sums with constant gains.
+            outL[k] = monitorDirect.output * directL + monitorWet.output * wetL;
+            outR[k] = monitorWet.output * wetR + monitorDirect.output * directR;
+            continue;
+        }
+
+        const float d = monitorDirect.next();
+        const float w = monitorWet.next();
+        const float m = monitorMono.next();
+
+        float leftOut = d * directL + w * wetL;
+        float rightOut = w * wetR + d * directR;
+
+        if (m != 0.0f)
+        {
+            const float mid = (leftOut + rightOut) * 0.5f;
+            leftOut = leftOut + (mid - leftOut) * m;
+            rightOut = rightOut + (mid - rightOut) * m;
+        }
+
+        if (plan.blend)
+        {
+            const float o = bypassMix.next();
+            const float dryL = plan.stereo ? dl[k] : dl[k] * kMinus3dB;
+            const float dryR = plan.stereo ? dr[k] : dl[k] * kMinus3dB;
+            leftOut = (1.0f - o) * leftOut + o * dryL;
+            rightOut = (1.0f - o) * rightOut + o * dryR;
+        }
+
+        outL[k] = leftOut;
+        outR[k] = rightOut;
+    }
+
+    if constexpr (withTail && ! crossoverRamps)
+    {
+        for (std::size_t i = 0; i < 2; ++i)
+        {
+            tailShelves[i].s1 = shelves.s1[i];
+            tailShelves[i].s2 = shelves.s2[i];
+        }
+        keepCrossoverStage (crossovers, 0, first);
+        keepCrossoverStage (crossovers, 1, second);
     }
 }
 

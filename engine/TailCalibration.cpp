@@ -6,6 +6,7 @@
 #include "engine/RoomModel.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <numeric>
@@ -90,10 +91,21 @@ RoomTailCalibration calibrateRoomTail (int room, double fs)
         std::array<double, 7> p {};
         double refEnergy = 0.0;
 
+        // The unit's impulse response a block at a time (the same samples as one at a time).
+        constexpr int block = 256;
+        std::array<float, block> input {}, response {};
+        input[0] = 1.0f;
         for (long long n = 0; n < N; ++n)
         {
+            const auto at = std::size_t (n % block);
+            if (at == 0)
+            {
+                const int length = int (std::min<long long> (block, N - n));
+                tail.processBlock (input.data(), response.data(), length);
+                input[0] = 0.0f;
+            }
             const float impulse = n == 0 ? 1.0f : 0.0f;
-            const float s = shelf.process (tail.processSample (impulse));
+            const float s = shelf.process (response[at]);
 
             // Pink weighting (refined three-pole-pair approximation), double precision.
             const double sd = s;
@@ -131,12 +143,6 @@ TailCalibration buildTailCalibration()
     TailCalibration calibration;
     for (int r = 0; r < 6; ++r)
         calibration[std::size_t (r)] = calibrateRoomTail (r, 48000.0);
-    return calibration;
-}
-
-const TailCalibration& processTailCalibration()
-{
-    static const TailCalibration calibration = buildTailCalibration();
     return calibration;
 }
 

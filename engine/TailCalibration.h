@@ -21,9 +21,10 @@ RoomTailCalibration calibrateRoomTail (int room, double sampleRate = 48000.0);
 /** calibrateRoomTail for the six rooms at 48 kHz. */
 TailCalibration buildTailCalibration();
 
-/** The process-wide calibration, built on first use under the thread-safe initialisation
-    of a function-local static and read without a lock afterwards. Call it first from
-    prepare (message thread): building takes a fraction of a second. */
-const TailCalibration& processTailCalibration();
+/** The process-wide calibration: buildTailCalibration() as the build ran it (the engine's own
+    code, compiled as the engine is, in a program the build runs), so that no process spends a
+    fraction of a second measuring tails before its first engine can play. Constant; any
+    thread. A test keeps it equal to what buildTailCalibration() gives. */
+const TailCalibration& processTailCalibration() noexcept;
 
 } // namespace sennwick::engine

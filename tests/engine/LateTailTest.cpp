@@ -247,10 +247,14 @@ TEST (LateTail, BlocksGiveTheSameBitsAsSamples)
 {
     // The block path works on many lines and samples at once; it must keep every operation of
     // the per-sample definition in its order. Rooms with short and long lines, rates that
-    // shorten the segments, blocks that split segments anywhere, an impulse then noise.
-    struct Case { std::uint32_t room; int channel; double fs; int block; };
-    for (const Case c : { Case { 0, 0, 48000.0, 256 }, Case { 5, 1, 48000.0, 100 }, Case { 3, 0, 44100.0, 37 },
-                          Case { 2, 1, 96000.0, 512 }, Case { 4, 0, 22050.0, 7 }, Case { 1, 1, 8000.0, 64 } })
+    // shorten the segments, blocks that split segments anywhere (the sizes are taken in turn:
+    // a block too short for segments goes sample by sample between block-wise ones), an
+    // impulse then noise.
+    struct Case { std::uint32_t room; int channel; double fs; std::vector<int> blocks; };
+    const Case cases[] = { { 0, 0, 48000.0, { 256 } },       { 5, 1, 48000.0, { 100 } },   { 3, 0, 44100.0, { 37 } },
+                           { 2, 1, 96000.0, { 512 } },       { 4, 0, 22050.0, { 7 } },     { 1, 1, 8000.0, { 64 } },
+                           { 0, 1, 48000.0, { 3, 61, 9, 200, 1 } }, { 5, 0, 44100.0, { 13, 5, 130 } } };
+    for (const Case& c : cases)
     {
         const DelaySet set = makeDelaySet (c.room, c.fs, c.channel);
         LateTail blocks, samples;
@@ -265,10 +269,17 @@ TEST (LateTail, BlocksGiveTheSameBitsAsSamples)
         for (std::size_t n = 0; n < in.size(); ++n)
             in[n] = n == 0 ? 1.0f : n < in.size() / 2 ? 0.0f : noise (random);
 
-        for (std::size_t at = 0; at < in.size(); at += std::size_t (c.block))
+        for (std::size_t at = 0, turn = 0; at < in.size(); ++turn)
         {
-            const int n = int (std::min (in.size() - at, std::size_t (c.block)));
-            blocks.processBlock (in.data() + at, out.data() + at, n);
+            const std::size_t block = std::size_t (c.blocks[turn % c.blocks.size()]);
+            const int n = int (std::min (in.size() - at, block));
+            // Exactly n samples each way, so a read or write past the block shows under the
+            // sanitizer.
+            const std::vector<float> piece (in.begin() + std::ptrdiff_t (at), in.begin() + std::ptrdiff_t (at) + n);
+            std::vector<float> result (piece.size());
+            blocks.processBlock (piece.data(), result.data(), n);
+            std::copy (result.begin(), result.end(), out.begin() + std::ptrdiff_t (at));
+            at += std::size_t (n);
         }
         for (std::size_t n = 0; n < in.size(); ++n)
         {
@@ -297,11 +308,20 @@ TEST (TailCalibration, MatchesUnitsAndRecordsDecay)
     EXPECT_LT (c.matchGain, 2.0);
     EXPECT_GT (c.energy1k, 0.0);
 
-    // The process-wide copy is built once and is the same for every caller.
-    const TailCalibration& all = processTailCalibration();
-    EXPECT_EQ (&all, &processTailCalibration());
-    EXPECT_DOUBLE_EQ (all[0].energy1k, c.energy1k);
-    EXPECT_DOUBLE_EQ (all[0].matchGain, c.matchGain);
-    for (const auto& room : all)
+    for (const auto& room : processTailCalibration())
         EXPECT_TRUE (std::isfinite (room.energy1k) && room.energy1k > 0.0);
+}
+
+TEST (TailCalibration, TheBuiltTableIsExactlyWhatTheUnitsMeasure)
+{
+    // The engine reads the numbers the build measured; they must be the code's, bit for bit,
+    // or the build ran other code than the engine's.
+    const TailCalibration measured = buildTailCalibration();
+    const TailCalibration& built = processTailCalibration();
+    for (std::size_t r = 0; r < measured.size(); ++r)
+    {
+        EXPECT_EQ (std::memcmp (&measured[r].energy1k, &built[r].energy1k, sizeof (double)), 0) << "room " << r;
+        EXPECT_EQ (std::memcmp (&measured[r].matchGain, &built[r].matchGain, sizeof (double)), 0) << "room " << r;
+        EXPECT_EQ (std::memcmp (&measured[r].decay1k, &built[r].decay1k, sizeof (double)), 0) << "room " << r;
+    }
 }
