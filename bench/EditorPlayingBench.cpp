@@ -7,7 +7,7 @@
 #include "ui/editor/SennwickAudioProcessorEditor.h"
 #include "ui/editor/support/DesktopAtoms.h"
 #include "ui/editor/support/Shots.h"
-#include "ui/stage/StageRenderer.h"
+#include "ui/stage/picture/StageRenderer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,8 +4,8 @@
 // Arguments: display scale, sources, workers.
 #include "ui/stage/support/TestRoom.h" // the in-memory room of the tests
 
-#include "ui/stage/RegionCompositor.h"
-#include "ui/stage/StageRenderer.h"
+#include "ui/stage/picture/RegionCompositor.h"
+#include "ui/stage/picture/StageRenderer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,8 +3,8 @@
 // Then hostile rooms, each loaded once: what the message thread pays whatever the folder
 // holds (run with /usr/bin/time -v and --benchmark_filter to see a case's peak memory).
 #include "support/StageFixture.h"
-#include "ui/stage/SpritePreparation.h"
-#include "ui/stage/StageAssets.h"
+#include "ui/stage/art/SpritePreparation.h"
+#include "ui/stage/art/StageAssets.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 #include "ui/editor/SennwickAudioProcessorEditor.h"
 
 #include "ui/kit/ArchivoDefault.h"
-#include "ui/stage/StageFolderSearch.h"
-#include "ui/stage/StageLook.h"
+#include "ui/stage/art/StageFolderSearch.h"
+#include "ui/stage/art/StageLook.h"
 
 namespace sennwick::ui
 {
