@@ -1,7 +1,6 @@
 #include "ui/stage/art/SpritePreparation.h"
 
 #include "ui/stage/art/StageAssetFiles.h"
-#include "ui/stage/art/StageAssets.h"
 #include "ui/stage/art/StageImageCodecs.h"
 
 #include <algorithm>

@@ -4,11 +4,8 @@
 #include "ui/stage/art/StageImageCodecs.h"
 #include "ui/stage/art/StageLog.h"
 
-#include "platform/FileStatus.h"
-
 #include <algorithm>
 #include <cmath>
-#include <new>
 
 namespace sennwick::ui
 {
@@ -20,18 +17,6 @@ namespace
         return empty;
     }
 
-    bool isJpeg (const juce::MemoryBlock& bytes)
-    {
-        const auto* b = static_cast<const std::uint8_t*> (bytes.getData());
-        return bytes.getSize() >= 3 && b[0] == 0xff && b[1] == 0xd8 && b[2] == 0xff;
-    }
-
-    bool isPng (const juce::MemoryBlock& bytes)
-    {
-        static constexpr std::uint8_t signature[8] { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
-        return bytes.getSize() >= 8 && std::equal (signature, signature + 8, static_cast<const std::uint8_t*> (bytes.getData()));
-    }
-
     void readSpriteIndex (const juce::var& list, SpriteIndex& index)
     {
         if (const auto* entries = list.getArray())
@@ -41,56 +26,6 @@ namespace
                     index[entry["file"].toString()] = entry;
     }
 } // namespace
-
-juce::Image decodeStageImage (const juce::File& file, const StageImageLimits& limits, std::int64_t* bytesLeft, juce::String* failure)
-{
-    const auto fail = [failure] (const juce::String& why) {
-        if (failure != nullptr)
-            *failure = why;
-        return juce::Image();
-    };
-
-    // Opened only after asking what the path is (a pipe would block the open), and read once.
-    const auto fileBytes = file == juce::File() ? std::nullopt : platform::regularFileSize (file.getFullPathName().toStdString());
-    if (! fileBytes)
-        return fail ("not a readable file");
-    if (*fileBytes > (std::uint64_t) limits.fileBytes)
-        return fail (refusedImageReason (file, limits));
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-        return fail ("not a readable file");
-    juce::MemoryBlock bytes;
-    try
-    {
-        in.readIntoMemoryBlock (bytes, limits.fileBytes + 1);
-    }
-    catch (const std::bad_alloc&)
-    {
-        return fail ("not enough memory to read it");
-    }
-
-    // The size its header declares, from the bytes read, before any pixel memory is taken.
-    if (const auto reason = refusedImageReason (bytes, limits); reason.isNotEmpty())
-        return fail (reason);
-    juce::MemoryInputStream header (bytes, false);
-    const auto size = *stageImageStreamSize (header);
-    const auto pixelBytes = (std::int64_t) size[0] * size[1] * 4;
-    if (bytesLeft != nullptr && pixelBytes > *bytesLeft)
-        return fail ("its " + juce::String (size[0]) + " x " + juce::String (size[1]) + " pixels would take the room's images past "
-                     + juce::String (maxStageDecodedBytes / (1024 * 1024)) + " MiB");
-
-    // Both decoders give premultiplied ARGB software images, the one format of the room art.
-    const auto* data = static_cast<const std::uint8_t*> (bytes.getData());
-    bool outOfMemory = false;
-    auto image = isJpeg (bytes) ? decodeStageJpeg (data, bytes.getSize(), limits.side, &outOfMemory)
-               : isPng (bytes)  ? decodeStagePng (data, bytes.getSize(), limits.side, &outOfMemory)
-                                : juce::Image();
-    if (! image.isValid())
-        return fail (outOfMemory ? "not enough memory to decode it" : "does not decode");
-    if (bytesLeft != nullptr)
-        *bytesLeft -= pixelBytes;
-    return image;
-}
 
 StageAssets::StageAssets (StageAssets&& other) noexcept
 {

@@ -2,6 +2,7 @@
 
 #include "ui/stage/art/StageAssetFiles.h"
 #include "ui/stage/art/StageCamera.h"
+#include "ui/stage/art/StageRoomCameras.h"
 #include "ui/stage/art/StageSprite.h"
 #include "ui/stage/art/StageViewKind.h"
 
@@ -108,13 +109,4 @@ StageAssets loadStageAssets (const juce::File& roomFolder, juce::StringArray* no
 /** The same from a cameras.json already read from that folder. */
 StageAssets loadStageAssets (const juce::File& roomFolder, const StageRoomCameras& cameras,
                              juce::StringArray* notes = nullptr);
-
-/** Decodes a PNG or JPEG plate or sprite into a new premultiplied ARGB software image; null
-    for a missing or undecodable file, one beyond the limits of its kind, or one whose pixels
-    would take more than *bytesLeft (when given), which otherwise shrinks by what the image
-    takes. The file is opened once, after it is known to be a regular file, and the size its
-    header declares is checked before any pixel memory is taken. When failure is given it
-    receives why a null image came back. */
-juce::Image decodeStageImage (const juce::File& file, const StageImageLimits& limits = stagePlateLimits,
-                              std::int64_t* bytesLeft = nullptr, juce::String* failure = nullptr);
 } // namespace sennwick::ui

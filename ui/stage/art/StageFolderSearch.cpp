@@ -2,6 +2,7 @@
 
 #include "ui/stage/art/StageAssetFiles.h"
 #include "ui/stage/art/StageLog.h"
+#include "ui/stage/art/StageRoomCameras.h"
 
 #include "platform/ConfigFolders.h"
 #include "platform/Environment.h"
@@ -106,11 +107,6 @@ namespace
         return result;
     }
 } // namespace
-
-juce::String stageArtVersion()
-{
-    return "1.0.9";
-}
 
 juce::String roomFolderName (int room)
 {

@@ -37,9 +37,6 @@ struct StageFolderMatch
     juce::String source;
 };
 
-/** The system's version, which bundled art must carry and the log line names. */
-juce::String stageArtVersion();
-
 /** room0 .. room5. */
 juce::String roomFolderName (int room);
 

@@ -1,6 +1,6 @@
 #include "ui/stage/art/StageLog.h"
 
-#include "ui/stage/art/StageFolderSearch.h"
+#include "ui/stage/art/StageAssetFiles.h"
 
 #include "platform/Clock.h"
 #include "platform/Environment.h"
