@@ -99,7 +99,7 @@ void naiveRecomposite (benchmark::State& state)
     RegionCompositor compositor;
     compositor.reset (r->getGrid());
     auto picture = r->getPicture().createCopy();
-    const auto& look = r->look.views[STAGE];
+    const auto& look = r->getInputs().look.views[STAGE];
     int frame = 1;
     for (auto _ : state)
     {

@@ -62,13 +62,13 @@ StageRenderer::~StageRenderer() = default;
 
 const StageAssetView& StageRenderer::view() const
 {
-    return assets->views[(size_t) (viewKind == PLAN ? PLAN : STAGE)];
+    return inputs.assets->views[(size_t) (inputs.viewKind == PLAN ? PLAN : STAGE)];
 }
 
 PlacementContext StageRenderer::placementContext() const
 {
     const auto& v = view();
-    return { camera, viewKind != PLAN, v.contactHeight, v.contactOffset, assets->surfaceZ, grid };
+    return { camera, inputs.viewKind != PLAN, v.contactHeight, v.contactOffset, inputs.assets->surfaceZ, grid };
 }
 
 const StageSprite& StageRenderer::listenerSpriteFor (int kind) const
@@ -78,25 +78,34 @@ const StageSprite& StageRenderer::listenerSpriteFor (int kind) const
     return isMissing (array) ? v.listener : array;
 }
 
+void StageRenderer::setInputs (Inputs newInputs)
+{
+    inputs = std::move (newInputs);
+    pending.reset();
+    rebuildWanted = true;
+}
+
+void StageRenderer::setScene (Scene newScene)
+{
+    pending = std::move (newScene);
+}
+
 void StageRenderer::takePending()
 {
-    sources = std::move (pendingSources);
-    pendingSources.clear();
-    listener = pendingListener;
-    arrayKind = pendingArrayKind;
-    hasPending = false;
+    inputs.scene = std::move (*pending);
+    pending.reset();
 }
 
 void StageRenderer::computeDrawOrder()
 {
-    const int n = (int) sources.size();
+    const int n = (int) inputs.scene.sources.size();
     drawOrder.resize ((size_t) n);
     std::iota (drawOrder.begin(), drawOrder.end(), 0);
-    if (viewKind != PLAN)
+    if (inputs.viewKind != PLAN)
     {
         const double px = camera.position[0], py = camera.position[1];
         const auto distance = [&] (int i) {
-            const double dx = sources[(size_t) i].x - px, dy = sources[(size_t) i].y - py;
+            const double dx = inputs.scene.sources[(size_t) i].x - px, dy = inputs.scene.sources[(size_t) i].y - py;
             const double d = dx * dx + dy * dy;
             return std::isnan (d) ? 0.0 : d; // keeps the ordering strict for sources not placed
         };
@@ -113,7 +122,7 @@ void StageRenderer::placeBody (int i)
     instance = {};
     spriteTransforms[(size_t) i] = {};
     const auto& body = view().sourceOff;
-    if (const auto placed = placeSource (placementContext(), body, sources[(size_t) i]))
+    if (const auto placed = placeSource (placementContext(), body, inputs.scene.sources[(size_t) i]))
     {
         spriteTransforms[(size_t) i] = placed->transform;
         instance.rect = placed->rect;
@@ -141,8 +150,8 @@ void StageRenderer::placeListenerSprite()
 {
     listenerSprite = {};
     listenerTransform = {};
-    const auto& sprite = listenerSpriteFor (arrayKind);
-    if (const auto placed = placeListener (placementContext(), sprite, listener))
+    const auto& sprite = listenerSpriteFor (inputs.scene.arrayKind);
+    if (const auto placed = placeListener (placementContext(), sprite, inputs.scene.listener))
     {
         listenerTransform = placed->transform;
         listenerSprite.rect = placed->rect;
@@ -153,27 +162,27 @@ void StageRenderer::placeListenerSprite()
 void StageRenderer::rebuild()
 {
     picture = {};
-    if (hasPending)
+    if (pending)
         takePending();
-    if (assets == nullptr || width < 1 || height < 1 || ! (scale > 0.0f))
+    if (inputs.assets == nullptr || inputs.width < 1 || inputs.height < 1 || ! (inputs.scale > 0.0f))
         return;
-    const double w = std::round (width * (double) scale), h = std::round (height * (double) scale);
+    const double w = std::round (inputs.width * (double) inputs.scale), h = std::round (inputs.height * (double) inputs.scale);
     if (! (w >= 1.0 && h >= 1.0 && w <= kLargestSide && h <= kLargestSide))
         return;
 
     grid.pixelW = (int) w;
     grid.pixelH = (int) h;
-    grid.cellSize = std::max (1, (int) std::lround (2.0 * scale));
+    grid.cellSize = std::max (1, (int) std::lround (2.0 * inputs.scale));
     grid.gridW = (grid.pixelW + grid.cellSize - 1) / grid.cellSize;
     grid.gridH = (grid.pixelH + grid.cellSize - 1) / grid.cellSize;
 
     int plateW = 0, plateH = 0;
-    if (! assets->pickPlate (viewKind, grid.pixelW, plateW, plateH).isValid())
+    if (! inputs.assets->pickPlate (inputs.viewKind, grid.pixelW, plateW, plateH).isValid())
         return;
-    camera = StageCamera::build (view().camera, plateW, plateH, width, height, scale);
+    camera = StageCamera::build (view().camera, plateW, plateH, inputs.width, inputs.height, inputs.scale);
     computeDrawOrder();
 
-    const size_t n = sources.size();
+    const size_t n = inputs.scene.sources.size();
     spriteTransforms.assign (n, {});
     sprites.assign (n, {});
     for (int i = 0; i < (int) n; ++i)
@@ -327,10 +336,10 @@ void StageRenderer::composeBase (juce::Rectangle<int> area)
     if (! hasSize (area) || ! base.isValid())
         return;
     int plateW = 0, plateH = 0;
-    const auto plateImage = argbImage (assets->pickPlate (viewKind, grid.pixelW, plateW, plateH));
+    const auto plateImage = argbImage (inputs.assets->pickPlate (inputs.viewKind, grid.pixelW, plateW, plateH));
 
     juce::AffineTransform toPicture;
-    const double s = scale;
+    const double s = inputs.scale;
     if (camera.snapped)
         toPicture = juce::AffineTransform::translation ((float) std::lround (s * camera.plateOffsetX),
                                                         (float) std::lround (s * camera.plateOffsetY));
@@ -355,25 +364,25 @@ void StageRenderer::buildSourceLayers (int i, BandPool* pool)
 {
     auto& layer = layers[(size_t) i];
     layer = {};
-    const auto& source = sources[(size_t) i];
-    const auto& style = look.views[(size_t) (viewKind == PLAN ? PLAN : STAGE)];
+    const auto& source = inputs.scene.sources[(size_t) i];
+    const auto& style = inputs.look.views[(size_t) (inputs.viewKind == PLAN ? PLAN : STAGE)];
     const auto colour = linearColour (source.colour);
     const float w = source.widthFactor;
     const auto context = placementContext();
-    const std::array<double, 3> floorPoint { source.x, source.y, assets->surfaceZ };
+    const std::array<double, 3> floorPoint { source.x, source.y, inputs.assets->surfaceZ };
 
-    if (! isMissing (assets->pool) && style.pool > 0.0f)
+    if (! isMissing (inputs.assets->pool) && style.pool > 0.0f)
     {
-        const double r = look.poolRadius (w);
-        if (const auto narrow = placeFlat (context, assets->pool, floorPoint, r))
+        const double r = inputs.look.poolRadius (w);
+        if (const auto narrow = placeFlat (context, inputs.assets->pool, floorPoint, r))
         {
-            const float e = isMissing (assets->poolWide) ? 0.0f : std::clamp (std::isnan (w) ? 0.0f : w, 0.0f, 1.0f);
-            rasterLight (layer.floorLight, assets->pool.image, *narrow, times ((1.0f - e) * style.pool, colour), grid);
+            const float e = isMissing (inputs.assets->poolWide) ? 0.0f : std::clamp (std::isnan (w) ? 0.0f : w, 0.0f, 1.0f);
+            rasterLight (layer.floorLight, inputs.assets->pool.image, *narrow, times ((1.0f - e) * style.pool, colour), grid);
             if (e > 0.0f)
-                if (const auto wide = placeFlat (context, assets->poolWide, floorPoint, r))
+                if (const auto wide = placeFlat (context, inputs.assets->poolWide, floorPoint, r))
                 {
                     LightMap scratch;
-                    rasterLight (scratch, assets->poolWide.image, *wide, times (e * style.pool, colour), grid);
+                    rasterLight (scratch, inputs.assets->poolWide.image, *wide, times (e * style.pool, colour), grid);
                     mergeLight (layer.floorLight, scratch);
                 }
         }
@@ -388,7 +397,7 @@ void StageRenderer::buildSourceLayers (int i, BandPool* pool)
     if (! isMissing (reflect) && style.reflect > 0.0f)
         if (const auto placed = placeSprite (context, reflect, floorPoint, source.height))
         {
-            if (viewKind == PLAN)
+            if (inputs.viewKind == PLAN)
                 rasterLayer (layer.reflectLayer, reflect.image, *placed, times (style.reflect, colour), 1, grid, pool);
             else
             {
@@ -415,7 +424,7 @@ juce::RectangleList<int> StageRenderer::render (const std::vector<float>& glow)
         rebuildWanted = false;
         rebuild();
     }
-    else if (hasPending && ! applyPending())
+    else if (pending && ! applyPending())
         rebuild();
 
     if (! picture.isValid())
@@ -429,7 +438,7 @@ juce::RectangleList<int> StageRenderer::render (const std::vector<float>& glow)
         changed.push_back (area);
     pendingDirty.clear();
 
-    for (size_t i = 0; i < sources.size(); ++i)
+    for (size_t i = 0; i < inputs.scene.sources.size(); ++i)
     {
         const float level = glowLevel (glow, i);
         if (fullDirty)
@@ -444,7 +453,7 @@ juce::RectangleList<int> StageRenderer::render (const std::vector<float>& glow)
     for (auto& area : changed)
         area = area.getIntersection (whole);
     const auto result = unionOfRectangles (changed);
-    const auto& style = look.views[(size_t) (viewKind == PLAN ? PLAN : STAGE)];
+    const auto& style = inputs.look.views[(size_t) (inputs.viewKind == PLAN ? PLAN : STAGE)];
     const CompositeScene scene { grid, style.whiteFrom, style.whiteFull, layers, lastGlow, coverMask, base, picture };
     compositor.updateRegions (scene, result, bandPool);
     fullDirty = false;
@@ -453,20 +462,19 @@ juce::RectangleList<int> StageRenderer::render (const std::vector<float>& glow)
 
 bool StageRenderer::applyPending()
 {
-    if (pendingSources.size() != sources.size() || ! picture.isValid())
+    const auto& now = inputs.scene;
+    if (pending->sources.size() != now.sources.size() || ! picture.isValid())
         return false;
 
-    const size_t n = sources.size();
+    const size_t n = now.sources.size();
     std::vector<bool> changed (n, false);
     bool anyChanged = false;
     for (size_t i = 0; i < n; ++i)
-        anyChanged |= (changed[i] = pendingSources[i].differsFrom (sources[i]));
-    const bool listenerChanged = pendingListener[0] != listener[0] || pendingListener[1] != listener[1]
-                              || pendingListener[2] != listener[2] || pendingArrayKind != arrayKind;
-    hasPending = false;
+        anyChanged |= (changed[i] = pending->sources[i].differsFrom (now.sources[i]));
+    const bool listenerChanged = pending->listener != now.listener || pending->arrayKind != now.arrayKind;
     if (! anyChanged && ! listenerChanged)
     {
-        pendingSources.clear();
+        pending.reset();
         return true;
     }
 
@@ -488,7 +496,7 @@ bool StageRenderer::applyPending()
         const auto oldRect = sprites[i].rect;
         juce::AffineTransform newTransform;
         juce::Rectangle<int> newRect;
-        if (const auto placed = placeSource (placementContext(), view().sourceOff, sources[i]))
+        if (const auto placed = placeSource (placementContext(), view().sourceOff, inputs.scene.sources[i]))
             newTransform = placed->transform, newRect = placed->rect;
         if (sameTransform (newTransform, oldTransform) && newRect == oldRect)
             continue;

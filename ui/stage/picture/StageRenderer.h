@@ -16,6 +16,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace sennwick::ui
@@ -39,7 +40,7 @@ struct StageHit
     picture and per-source light layers, and redraws only the rectangles a change touches.
 
     Used by one thread at a time: the stage view's pool thread runs the first render (the full
-    build), the message thread every later one. Inputs are written only between renders. */
+    build), the message thread every later one. Inputs are handed in only between renders. */
 class StageRenderer
 {
 public:
@@ -47,19 +48,38 @@ public:
     explicit StageRenderer (int workerCount = BandPool::defaultWorkerCount());
     ~StageRenderer();
 
-    // Inputs, written by the stage view before the first render.
-    std::shared_ptr<const StageAssets> assets;
-    StageLook look;
-    int viewKind = STAGE;
-    int width = 0, height = 0;  ///< the stage component, logical pixels
-    float scale = 1.0f;         ///< device pixels per logical pixel
-    bool rebuildWanted = true;
+    /** The sources, the listener and its array: what changes from frame to frame. */
+    struct Scene
+    {
+        std::vector<RenderSource> sources;
+        std::array<double, 3> listener {}; ///< world x, y and height
+        int arrayKind = 0;                 ///< 0 ORTF, 1 spaced pair, 2 XY: picks the listener's sprite
+    };
 
-    // Pending inputs, written by the view whenever its sources change; hasPending last.
-    std::vector<RenderSource> pendingSources;
-    std::array<double, 3> pendingListener {};
-    int pendingArrayKind = 0;
-    bool hasPending = false;
+    /** Everything a picture is drawn from. */
+    struct Inputs
+    {
+        std::shared_ptr<const StageAssets> assets;
+        StageLook look;
+        int viewKind = STAGE;
+        int width = 0, height = 0; ///< the stage component, logical pixels
+        float scale = 1.0f;        ///< device pixels per logical pixel
+        Scene scene;
+    };
+
+    /** Takes every input; the next render builds the picture afresh. The stage view hands a
+        new renderer its inputs once, before its first render. */
+    void setInputs (Inputs newInputs);
+
+    /** Takes a new scene, which the next render applies: in place while the number of sources
+        stays, else by building afresh. */
+    void setScene (Scene newScene);
+
+    /** The inputs the picture shows, with the scene it last applied. */
+    const Inputs& getInputs() const noexcept { return inputs; }
+
+    /** A scene handed in waits for the next render. */
+    bool hasPendingScene() const noexcept { return pending.has_value(); }
 
     /** Brings the picture up to date with the pending inputs and the glow of each source (in
         the order of the sources; missing entries read as 0) and returns the picture areas that
@@ -75,7 +95,7 @@ public:
     const PictureGrid& getGrid() const noexcept { return grid; }
     const std::vector<SpriteInstance>& getSprites() const noexcept { return sprites; }
     const SpriteInstance& getListenerSprite() const noexcept { return listenerSprite; }
-    const std::vector<RenderSource>& getSources() const noexcept { return sources; }
+    const std::vector<RenderSource>& getSources() const noexcept { return inputs.scene.sources; }
     const std::vector<int>& getDrawOrder() const noexcept { return drawOrder; }
     const std::vector<float>& getLastGlow() const noexcept { return lastGlow; }
     const std::vector<SourceLayers>& getLayers() const noexcept { return layers; }
@@ -101,9 +121,9 @@ private:
     void rasteriseBodies();
     juce::Rectangle<int> boundsOf (int index) const;
 
-    std::vector<RenderSource> sources;
-    std::array<double, 3> listener {};
-    int arrayKind = 0;
+    Inputs inputs;
+    std::optional<Scene> pending;
+    bool rebuildWanted = true;
     StageCamera camera;
     PictureGrid grid;
     std::vector<int> drawOrder, drawRank;

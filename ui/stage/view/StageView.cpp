@@ -65,7 +65,7 @@ bool StageView::update (double now)
         {
             // The outgoing renderer never draws again, so its picture can be held as it is.
             heldPicture = renderer->getPicture();
-            heldScale = renderer->scale;
+            heldScale = renderer->getInputs().scale;
             heldSince = frameTime;
         }
         renderer = std::move (pendingRenderer);
@@ -103,7 +103,7 @@ bool StageView::update (double now)
     for (const auto& area : movingMarksArea())
         askedArea.add (area.getIntersection (getLocalBounds()));
     for (const auto& area : changed)
-        askedArea.add (componentRepaintArea (area, renderer->scale, getWidth(), getHeight()));
+        askedArea.add (componentRepaintArea (area, renderer->getInputs().scale, getWidth(), getHeight()));
     for (const auto& area : askedArea)
         repaint (area);
     return ! askedArea.isEmpty();
@@ -164,17 +164,8 @@ void StageView::startBuild()
 
     rebuildWanted = false;
     auto r = makeStageRenderer();
-    r->assets = assets;
-    r->look = look;
-    r->rebuildWanted = true;
-    r->viewKind = kind;
-    r->width = getWidth();
-    r->height = getHeight();
-    r->scale = displayScale;
-    r->pendingSources = renderEntries();
-    r->pendingListener = listenerPosition();
-    r->pendingArrayKind = sources.stageKey().array;
-    r->hasPending = true;
+    r->setInputs ({ assets, look, kind, getWidth(), getHeight(), displayScale,
+                    { renderEntries(), listenerPosition(), sources.stageKey().array } });
 
     pendingRenderer = r;
     // The build owns its renderer (and through it the art) and its copy of the glow levels;
@@ -184,10 +175,7 @@ void StageView::startBuild()
 
 void StageView::pushSources()
 {
-    renderer->pendingSources = renderEntries();
-    renderer->pendingListener = listenerPosition();
-    renderer->pendingArrayKind = sources.stageKey().array;
-    renderer->hasPending = true;
+    renderer->setScene ({ renderEntries(), listenerPosition(), sources.stageKey().array });
 }
 
 bool StageView::inFocus (const SourceView& v) const
@@ -221,7 +209,7 @@ void StageView::selectionChanged()
 
 StageGeometry StageView::geometry() const noexcept
 {
-    return { &renderer->getCamera(), renderer->scale, assets.get(), renderer->viewKind };
+    return { &renderer->getCamera(), renderer->getInputs().scale, assets.get(), renderer->getInputs().viewKind };
 }
 
 //==============================================================================
@@ -329,7 +317,7 @@ int StageView::sourceAt (juce::Point<float> point) const
     if (! hasPicture())
         return hitNothing;
 
-    const float s = renderer->scale;
+    const float s = renderer->getInputs().scale;
     const double px = (double) point.x * s, py = (double) point.y * s;
     if (std::isfinite (px) && std::isfinite (py) && std::abs (px) < 1.0e9 && std::abs (py) < 1.0e9)
     {
@@ -535,7 +523,7 @@ OverlayMark StageView::overlayMarkOf (size_t i) const
     const auto geo = geometry();
     const auto& views = sources.views();
     const bool spritesMatch = renderer->getSources().size() == views.size();
-    const float s = renderer->scale > 0.0f ? renderer->scale : 1.0f;
+    const float s = renderer->getInputs().scale > 0.0f ? renderer->getInputs().scale : 1.0f;
 
     const auto& v = views[i];
     OverlayMark m;
@@ -620,7 +608,7 @@ void StageView::paint (juce::Graphics& g)
         return;
     }
 
-    g.drawImageTransformed (renderer->getPicture(), juce::AffineTransform::scale (1.0f / renderer->scale));
+    g.drawImageTransformed (renderer->getPicture(), juce::AffineTransform::scale (1.0f / renderer->getInputs().scale));
     if (heldPicture.isValid())
     {
         g.setOpacity (heldPictureOpacity (frameTime - heldSince));

@@ -116,7 +116,9 @@ TEST (SpritePlacement, PoolsFollowTheSourceWidth)
         source.y = 2.0;
         source.widthFactor = width;
         auto r = makeTestRenderer (makeTestRoom (poolWide), PLAN, 360, 211, 1.0f, { source }, 0);
-        r->look.views[PLAN].reflect = 0.0f;
+        auto inputs = r->getInputs();
+        inputs.look.views[PLAN].reflect = 0.0f;
+        r->setInputs (std::move (inputs));
         r->render ({ 1.0f });
         return r->getLayers()[0].floorLight;
     };

@@ -25,10 +25,7 @@ std::shared_ptr<StageRenderer> built (int viewKind, const std::vector<RenderSour
 void setPending (StageRenderer& r, std::vector<RenderSource> sources, int arrayKind = 0,
                  std::array<double, 3> listener = { kListener[0], kListener[1], kListener[2] })
 {
-    r.pendingSources = std::move (sources);
-    r.pendingListener = listener;
-    r.pendingArrayKind = arrayKind;
-    r.hasPending = true;
+    r.setScene ({ std::move (sources), listener, arrayKind });
 }
 
 bool contains (const juce::RectangleList<int>& list, juce::Rectangle<int> r)
@@ -155,7 +152,7 @@ TEST (StageRenderer, IncrementalUpdatesEqualAFreshBuild)
         r->render (glow);
 
         auto fresh = makeTestRenderer (makeTestRoom(), view, kW, kH, 1.0f, sources, 3, 2);
-        fresh->pendingListener = { 0.5, -0.5, 1.2 };
+        setPending (*fresh, sources, 2, { 0.5, -0.5, 1.2 });
         fresh->render (glow);
         EXPECT_TRUE (samePixels (r->getPicture(), fresh->getPicture())) << "view " << view;
     }
@@ -198,7 +195,7 @@ TEST (StageRenderer, PendingChangesReportWhatTheyTouch)
 
     setPending (*r, sources);
     EXPECT_TRUE (r->render (std::vector<float> (4, 0.6f)).isEmpty()) << "equal inputs change nothing";
-    EXPECT_FALSE (r->hasPending);
+    EXPECT_FALSE (r->hasPendingScene());
 
     const auto oldRect = r->getSprites()[1].rect;
     const auto oldBounds = sourceBounds (r->getLayers()[1], r->getGrid());

@@ -86,7 +86,7 @@ protected:
     void showKind (ui::StageViewKind kind)
     {
         view->setViewKind (kind);
-        EXPECT_TRUE (pumpUntil ([&] { frames (1); return view->currentRenderer().viewKind == kind && ! view->isBuilding(); }))
+        EXPECT_TRUE (pumpUntil ([&] { frames (1); return view->currentRenderer().getInputs().viewKind == kind && ! view->isBuilding(); }))
             << "the view did not show kind " << (int) kind;
         frames (30);
     }
@@ -94,7 +94,8 @@ protected:
     juce::Point<float> floorPoint (const stage::Uuid& uuid) const
     {
         const auto& r = view->currentRenderer();
-        const ui::StageGeometry geometry { &r.getCamera(), r.scale, r.assets.get(), r.viewKind };
+        const auto& in = r.getInputs();
+        const ui::StageGeometry geometry { &r.getCamera(), in.scale, in.assets.get(), in.viewKind };
         const auto readout = *view->readoutOf (uuid);
         return geometry.toComponent (readout.sourcePosition.x, readout.sourcePosition.y, geometry.surfaceZ())
             .value_or (juce::Point<float> {});
@@ -177,15 +178,16 @@ TEST_F (StageViewLive, PlayingTracksOnTheShippedRoomArtInBothViews)
         {
             const auto& v = view->sourceViews()[i];
             EXPECT_GT (v.glow, 0.3f) << "lit by what it plays";
-            const auto bounds = r.getSprites()[i].solidBounds.toFloat() / r.scale;
+            const auto bounds = r.getSprites()[i].solidBounds.toFloat() / r.getInputs().scale;
             const auto p = floorPoint (v.source.uuid);
             EXPECT_TRUE (bounds.expanded (3.0f).contains (p)) << "view " << kind << ": " << bounds.toString() << " / " << p.toString();
         }
 
         // The selected one is ringed: brighter somewhere on its ring than with another selected.
         const auto readout = *view->readoutOf (selected);
-        const double radius = view->currentRenderer().look.poolRadius (ui::widthFactorOf (*model->findSource (selected))) + 0.08;
-        const ui::StageGeometry geometry { &r.getCamera(), r.scale, r.assets.get(), r.viewKind };
+        const auto& in = r.getInputs();
+        const double radius = in.look.poolRadius (ui::widthFactorOf (*model->findSource (selected))) + 0.08;
+        const ui::StageGeometry geometry { &r.getCamera(), in.scale, in.assets.get(), in.viewKind };
         int ringed = 0;
         for (int a = 0; a < 72; ++a)
         {

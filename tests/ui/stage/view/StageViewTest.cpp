@@ -92,7 +92,8 @@ protected:
     StageGeometry geometry() const
     {
         const auto& r = view->currentRenderer();
-        return { &r.getCamera(), r.scale, r.assets.get(), r.viewKind };
+        const auto& in = r.getInputs();
+        return { &r.getCamera(), in.scale, in.assets.get(), in.viewKind };
     }
 
     /** Where a source stands on the floor, in component pixels. */
@@ -512,25 +513,25 @@ TEST_F (StageViewTest, AChangeDuringABuildIsBuiltAfterTheSwap)
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
     ASSERT_FALSE (v.currentRenderer().getPicture().isNull()) << "the first build was never swapped in";
-    EXPECT_EQ (v.currentRenderer().viewKind, STAGE) << "the first build is swapped in as it was";
+    EXPECT_EQ (v.currentRenderer().getInputs().viewKind, STAGE) << "the first build is swapped in as it was";
     EXPECT_TRUE (v.isBuilding()) << "and the change is built right after";
     settle();
-    EXPECT_EQ (v.currentRenderer().viewKind, PLAN);
-    EXPECT_EQ (v.currentRenderer().width, 800);
+    EXPECT_EQ (v.currentRenderer().getInputs().viewKind, PLAN);
+    EXPECT_EQ (v.currentRenderer().getInputs().width, 800);
 }
 
 TEST_F (StageViewTest, APaintAtAnotherPixelScaleRebuildsAtThatScale)
 {
     auto& v = fourSourcesOnArt (STAGE);
-    EXPECT_FLOAT_EQ (v.currentRenderer().scale, 1.0f);
+    EXPECT_FLOAT_EQ (v.currentRenderer().getInputs().scale, 1.0f);
     picture (2.0f);
     settle();
-    EXPECT_FLOAT_EQ (v.currentRenderer().scale, 2.0f);
+    EXPECT_FLOAT_EQ (v.currentRenderer().getInputs().scale, 2.0f);
     EXPECT_EQ (v.currentRenderer().getPicture().getWidth(), 1920);
     const auto sharp = picture (2.0f);
     EXPECT_EQ (sharp.getWidth(), 1920);
     settle();
-    EXPECT_FLOAT_EQ (v.currentRenderer().scale, 2.0f) << "the same scale builds nothing new";
+    EXPECT_FLOAT_EQ (v.currentRenderer().getInputs().scale, 2.0f) << "the same scale builds nothing new";
 }
 
 TEST_F (StageViewTest, AfterASwapTheOldPictureFadesOutOverAQuarterSecond)
@@ -547,12 +548,12 @@ TEST_F (StageViewTest, AfterASwapTheOldPictureFadesOutOverAQuarterSecond)
     };
     const auto before = picture();
     v.setViewKind (PLAN);
-    for (int i = 0; i < 4000 && v.currentRenderer().viewKind != PLAN; ++i)
+    for (int i = 0; i < 4000 && v.currentRenderer().getInputs().viewKind != PLAN; ++i)
     {
         frame();
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
-    ASSERT_EQ (v.currentRenderer().viewKind, PLAN) << "the plan was never swapped in";
+    ASSERT_EQ (v.currentRenderer().getInputs().viewKind, PLAN) << "the plan was never swapped in";
     const auto atSwap = picture();
     for (int i = 0; i < 20; ++i)
         frame();
