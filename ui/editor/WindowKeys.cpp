@@ -4,7 +4,6 @@ namespace sennwick::ui
 {
 WindowKeys::WindowKeys (juce::Component& o, juce::Component& t) : owner (o), target (t)
 {
-    jassert (&owner == &target || owner.isParentOf (&target));
     owner.addComponentListener (this);
     owner.addMouseListener (this, true);
     attach();
@@ -27,6 +26,8 @@ bool WindowKeys::route (const juce::KeyPress& key)
 {
     if (focusIsInside())
         return false;
+    // Checked here, not at construction: an owner may make this before it adds target.
+    jassert (&owner == &target || owner.isParentOf (&target));
     const auto* focused = juce::Component::getCurrentlyFocusedComponent();
     for (auto* c = &target; c != nullptr; c = c->getParentComponent())
     {
