@@ -31,7 +31,9 @@ void ValueBox::beginEdit()
     invalid = false;
     editor.setText (textFunction(), juce::dontSendNotification);
     editor.setVisible (true);
-    editor.grabKeyboardFocus();
+    // A box off screen has no keyboard to take (JUCE's grab would do nothing but assert).
+    if (editor.isShowing())
+        editor.grabKeyboardFocus();
     editor.selectAll();
     repaint();
 }

@@ -276,7 +276,9 @@ void StageView::syncSourceElements()
         auto element = std::make_unique<SourceElement> ([this] (const stage::Uuid& uuid)
                                                         {
                                                             select (uuid, false);
-                                                            grabKeyboardFocus();
+                                                            // Off screen there is no keyboard to take.
+                                                            if (isShowing())
+                                                                grabKeyboardFocus();
                                                         });
         // It paints nothing: a repaint of the picture need not cut its clip down to each one.
         element->setPaintingIsUnclipped (true);

@@ -332,7 +332,8 @@ TEST (StageFolderSearch, TheLogHoldsTheSearchLineAndDamagedFilesAreNamedOnStanda
     IsolatedSearch isolated (fixture);
     const auto room = fixture.folder ("env/room1");
     StageFixture::writeRoom (room, 1);
-    StageFixture::writeText (room.getChildFile ("listener_plan_512.png"), "\x89PNG but not really");
+    const char notAPng[] = "\x89PNG but not really"; // bytes: juce::String takes only ASCII from a char*
+    room.getChildFile ("listener_plan_512.png").replaceWithData (notAPng, sizeof (notAPng) - 1);
     StageFixture::writeText (room.getChildFile ("style.json"), "{ \"stage\": ");
 
     CapturedErrors errors;
