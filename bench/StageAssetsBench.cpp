@@ -274,4 +274,12 @@ BENCHMARK (everythingAtItsCap)->Unit (benchmark::kMillisecond)->Iterations (1);
 BENCHMARK (firstPlateAtTheSideCap)->Unit (benchmark::kMillisecond)->Iterations (3);
 } // namespace
 
-BENCHMARK_MAIN();
+// The room art loads on the message thread: this program's main thread is JUCE's.
+int main (int argc, char** argv)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

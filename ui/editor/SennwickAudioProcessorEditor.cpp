@@ -31,6 +31,8 @@ SennwickAudioProcessorEditor::SennwickAudioProcessorEditor (SennwickAudioProcess
       tooltips (*this, tooltipDelayMs),
       vblank (this, [this] { onVBlank(); })
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     isolationNotice.setInterceptsMouseClicks (false, false);
     isolationNotice.setVisible (false);
 
@@ -138,6 +140,8 @@ void SennwickAudioProcessorEditor::onVBlank()
 
 void SennwickAudioProcessorEditor::refreshFrame (double now)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (! throttle.admit (now))
         return;
 

@@ -4,6 +4,8 @@ namespace sennwick::ui::controls
 {
 ValueBox::ValueBox()
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     // Typed into, so it may hold the keys; a click opens the editor, which takes them itself.
     setWantsKeyboardFocus (true);
     setMouseClickGrabsKeyboardFocus (false);
@@ -25,6 +27,8 @@ ValueBox::~ValueBox() = default;
 
 void ValueBox::beginEdit()
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (! isEnabled() || editing || ! textFunction)
         return;
     editing = true;
@@ -40,6 +44,8 @@ void ValueBox::beginEdit()
 
 void ValueBox::endEdit (bool commit)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (! editing)
         return;
     const auto text = editor.getText();

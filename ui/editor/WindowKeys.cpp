@@ -4,6 +4,8 @@ namespace sennwick::ui
 {
 WindowKeys::WindowKeys (juce::Component& o, juce::Component& t) : owner (o), target (t)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     owner.addComponentListener (this);
     owner.addMouseListener (this, true);
     attach();
@@ -24,6 +26,8 @@ bool WindowKeys::focusIsInside() const
 
 bool WindowKeys::route (const juce::KeyPress& key)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (focusIsInside())
         return false;
     // Checked here, not at construction: an owner may make this before it adds target.

@@ -9,6 +9,8 @@ std::atomic<ArchivoDefault*> ArchivoDefault::instance { nullptr };
 
 ArchivoDefault* ArchivoDefault::getInstance()
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (auto* existing = instance.load())
         return existing;
     // What the destructor reaches (JUCE's desktop, typeface cache and glyph cache) is made

@@ -33,6 +33,8 @@ namespace
 StageSprite loadStageSprite (const juce::File& roomFolder, const SpriteIndex& index, const juce::String& name,
                              bool emissive, juce::StringArray* notes, std::int64_t* bytesLeft)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     StageSprite sprite;
 
     auto file = roomFolder.getChildFile (name + "_512.png");

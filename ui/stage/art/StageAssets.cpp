@@ -101,6 +101,8 @@ StageAssets loadStageAssets (const juce::File& roomFolder, juce::StringArray* no
 
 StageAssets loadStageAssets (const juce::File& roomFolder, const StageRoomCameras& cameras, juce::StringArray* notes)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     StageAssets assets;
     if (! cameras.readable)
         return assets;

@@ -242,11 +242,15 @@ juce::String stageSearchLogLine (int room, const StageFolderMatch& match)
 
 juce::File locateStageFolder (int room)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     return searchAndLog (room, nullptr);
 }
 
 std::unique_ptr<StageAssets> findStageFolder (int room)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     auto assets = std::make_unique<StageAssets>();
     if (searchAndLog (room, assets.get()) == juce::File())
         return nullptr;

@@ -20,6 +20,8 @@ StageView::StageView (stage::StageModel& m, const stage::Uuid& own)
                { return engine::probeRoomEngine (probe, in, stage, false); }),
       builder (std::make_unique<PictureBuilder>())
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     setOpaque (true);
     setWantsKeyboardFocus (true);
     setMouseClickGrabsKeyboardFocus (true);
@@ -46,6 +48,8 @@ StageView::~StageView()
 //==============================================================================
 bool StageView::update (double now)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     askedArea.clear();
     const double dt = frameStep (now, lastFrameTime);
     lastFrameTime = now;
@@ -215,6 +219,8 @@ StageGeometry StageView::geometry() const noexcept
 //==============================================================================
 void StageView::setViewKind (StageViewKind newKind)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (newKind == kind)
         return;
     kind = newKind;
@@ -224,6 +230,8 @@ void StageView::setViewKind (StageViewKind newKind)
 
 void StageView::setCollisionLinks (std::vector<CollisionLink>&& links)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     collisionLinks = std::move (links);
     links.clear();
     repaintAll = true;
@@ -231,12 +239,16 @@ void StageView::setCollisionLinks (std::vector<CollisionLink>&& links)
 
 void StageView::setShowAllReflections (bool showAll)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     showAllReflections = showAll;
     repaintAll = true;
 }
 
 void StageView::select (const stage::Uuid& uuid, bool additive)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     selected.select (uuid, additive);
     repaintAll = true;
     selectionChanged();
@@ -244,6 +256,8 @@ void StageView::select (const stage::Uuid& uuid, bool additive)
 
 void StageView::setRoomArt (std::shared_ptr<StageAssets> newAssets, StageLook newLook)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     assets = std::move (newAssets);
     look = newLook;
     elementsDirty = repaintAll = rebuildWanted = true;
@@ -348,6 +362,8 @@ int StageView::sourceAt (juce::Point<float> point) const
 
 void StageView::pointerMoved (juce::Point<float> point)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     const int hit = sourceAt (point);
     const auto now = hit >= 0 ? sources.views()[(size_t) hit].source.uuid : stage::Uuid {};
     if (now != hovered)
@@ -362,6 +378,8 @@ void StageView::pointerMoved (juce::Point<float> point)
 
 void StageView::pointerLeft()
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (! hovered.isNil())
     {
         hovered = {};
@@ -371,6 +389,8 @@ void StageView::pointerLeft()
 
 void StageView::pointerDown (juce::Point<float> point, juce::ModifierKeys modifiers)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     dragState.clear();
     pressPointer = point;
 
@@ -420,6 +440,8 @@ void StageView::pointerDown (juce::Point<float> point, juce::ModifierKeys modifi
 
 void StageView::pointerDragged (juce::Point<float> point, juce::ModifierKeys modifiers)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (! dragState.armed)
         return;
     if (! dragState.dragging)
@@ -452,6 +474,8 @@ void StageView::pointerDragged (juce::Point<float> point, juce::ModifierKeys mod
 
 void StageView::pointerUp()
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (dragState.dragging)
         model.endDrag();
     dragState.clear();
@@ -460,6 +484,8 @@ void StageView::pointerUp()
 
 void StageView::moveSelection (float dx, float dy)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (selected.isEmpty())
         return;
     const int i = sources.indexOf (selected.uuids().front());
