@@ -3,11 +3,11 @@
 // from /proc). Every track's level rises and falls at its own pace, so the glows keep moving
 // as they do with music. Runs under Xvfb (xvfb-run); the shipped room art must be in the tree.
 #include "core/support/LiveStage.h"
-#include "ui/editor/EditorLayout.h"
+#include "ui/editor/FrameThrottle.h"
 #include "ui/editor/SennwickAudioProcessorEditor.h"
 #include "ui/editor/support/DesktopAtoms.h"
 #include "ui/editor/support/Shots.h"
-#include "ui/stage/StageRenderer.h"
+#include "ui/stage/picture/StageRenderer.h"
 
 #include <benchmark/benchmark.h>
 

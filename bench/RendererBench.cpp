@@ -4,8 +4,8 @@
 // Arguments: display scale, sources, workers.
 #include "ui/stage/support/TestRoom.h" // the in-memory room of the tests
 
-#include "ui/stage/RegionCompositor.h"
-#include "ui/stage/StageRenderer.h"
+#include "ui/stage/picture/RegionCompositor.h"
+#include "ui/stage/picture/StageRenderer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -99,7 +99,7 @@ void naiveRecomposite (benchmark::State& state)
     RegionCompositor compositor;
     compositor.reset (r->getGrid());
     auto picture = r->getPicture().createCopy();
-    const auto& look = r->look.views[STAGE];
+    const auto& look = r->getInputs().look.views[STAGE];
     int frame = 1;
     for (auto _ : state)
     {

@@ -3,8 +3,8 @@
 // Then hostile rooms, each loaded once: what the message thread pays whatever the folder
 // holds (run with /usr/bin/time -v and --benchmark_filter to see a case's peak memory).
 #include "support/StageFixture.h"
-#include "ui/stage/SpritePreparation.h"
-#include "ui/stage/StageAssets.h"
+#include "ui/stage/art/SpritePreparation.h"
+#include "ui/stage/art/StageAssets.h"
 
 #include <benchmark/benchmark.h>
 
@@ -274,4 +274,12 @@ BENCHMARK (everythingAtItsCap)->Unit (benchmark::kMillisecond)->Iterations (1);
 BENCHMARK (firstPlateAtTheSideCap)->Unit (benchmark::kMillisecond)->Iterations (3);
 } // namespace
 
-BENCHMARK_MAIN();
+// The room art loads on the message thread: this program's main thread is JUCE's.
+int main (int argc, char** argv)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -3,9 +3,9 @@
 // source probed again). The whole frame on a built picture: settled, one source's level
 // changing (its glow recomposited), one source dragged (probed and its place updated).
 #include "bench/FullStage.h"
-#include "ui/stage/SourceViewList.h"
-#include "ui/stage/StageRenderer.h"
-#include "ui/stage/StageView.h"
+#include "ui/stage/picture/StageRenderer.h"
+#include "ui/stage/view/SourceViewList.h"
+#include "ui/stage/view/StageView.h"
 #include "ui/stage/support/FramedRoom.h"
 
 #include <benchmark/benchmark.h>

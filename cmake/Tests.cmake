@@ -18,3 +18,14 @@ function(sennwick_add_test_folder folder)
         set_tests_properties(${prefix}.${name} PROPERTIES TIMEOUT 600 LABELS ${prefix})
     endforeach()
 endfunction()
+
+# sennwick_add_test_sources(<folder under tests/> <sources...>): more sources for every test of a
+# folder, for support that lies outside the folder's own support/.
+function(sennwick_add_test_sources folder)
+    file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*Test.cpp)
+    string(REPLACE "/" "_" prefix "${folder}")
+    foreach(source IN LISTS test_sources)
+        get_filename_component(name ${source} NAME_WE)
+        target_sources(test_${prefix}_${name} PRIVATE ${ARGN})
+    endforeach()
+endfunction()

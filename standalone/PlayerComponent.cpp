@@ -6,8 +6,8 @@
 #include "ui/kit/BrandMark.h"
 #include "ui/kit/GlowText.h"
 #include "ui/kit/ImageSets.h"
-#include "ui/stage/StageFolderSearch.h"
-#include "ui/stage/StageViewKind.h"
+#include "ui/stage/art/StageFolderSearch.h"
+#include "ui/stage/art/StageViewKind.h"
 
 #include <new>
 

@@ -2,7 +2,7 @@
 #include "standalone/StemSession.h"
 #include "standalone/TransportStrip.h"
 #include "ui/editor/WindowKeys.h"
-#include "ui/stage/StageAssets.h"
+#include "ui/stage/art/StageAssets.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -2,9 +2,9 @@
 // (pool, body, light) and the listener placed through the room's own cameras, to look at.
 //     sennwick_stagesheet <Stage folder> <output.png> [cell width, default 960]
 #include "engine/RoomModel.h"
-#include "ui/stage/StageAssets.h"
+#include "ui/stage/art/StageAssets.h"
 #include "ui/kit/LinearLightTables.h"
-#include "ui/stage/StageLook.h"
+#include "ui/stage/art/StageLook.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

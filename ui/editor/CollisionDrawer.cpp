@@ -74,6 +74,8 @@ juce::String collisionRowsKey (const std::vector<CollisionEntry>& rows)
 CollisionDrawer::CollisionDrawer (stage::StageModel& stageModel, LinkTarget linkTarget)
     : model (stageModel), links (std::move (linkTarget))
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     setOpaque (false);
     // A click here leaves the keyboard where it was, so every shortcut keeps working.
     setWantsKeyboardFocus (false);
@@ -98,6 +100,8 @@ std::vector<bool> CollisionDrawer::rowsWithSuggestion() const
 
 bool CollisionDrawer::refresh()
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     const int n = refreshCount++;
     if (n % workEvery != 0)
         return false;
@@ -142,6 +146,8 @@ bool CollisionDrawer::refresh()
 
 void CollisionDrawer::setOpen (bool shouldBeOpen)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (open == shouldBeOpen)
         return;
     open = shouldBeOpen;
@@ -182,6 +188,8 @@ void CollisionDrawer::setHover (int newHover)
 
 void CollisionDrawer::pointerMoved (juce::Point<float> position)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     setHover (drawerTargetAt (geometry(), open, rowsWithSuggestion(), position));
     setMouseCursor (hover != drawerTarget::nothing ? juce::MouseCursor::PointingHandCursor
                                                    : juce::MouseCursor::NormalCursor);
@@ -189,11 +197,15 @@ void CollisionDrawer::pointerMoved (juce::Point<float> position)
 
 void CollisionDrawer::pointerLeft()
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     setHover (drawerTarget::nothing);
 }
 
 void CollisionDrawer::pointerPressed (juce::Point<float> position)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     pressed = drawerTargetAt (geometry(), open, rowsWithSuggestion(), position);
     pressedMove.reset();
     if (pressed >= 0)
@@ -202,6 +214,8 @@ void CollisionDrawer::pointerPressed (juce::Point<float> position)
 
 void CollisionDrawer::pointerReleased (juce::Point<float> position)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     const int target = drawerTargetAt (geometry(), open, rowsWithSuggestion(), position);
     const int wasPressed = std::exchange (pressed, drawerTarget::nothing);
     const auto move = std::exchange (pressedMove, std::nullopt);

@@ -1,7 +1,7 @@
 #pragma once
 #include "core/model/StageModel.h"
 #include "ui/editor/CollisionDrawerLayout.h"
-#include "ui/stage/CollisionLink.h"
+#include "ui/stage/view/CollisionLink.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -34,14 +34,6 @@ EditorKey editorKeyAction (const juce::KeyPress& key)
     return EditorKey::none;
 }
 
-bool FrameThrottle::admit (double now) noexcept
-{
-    if (last >= 0.0 && now - last < interval)
-        return false;
-    last = now;
-    return true;
-}
-
 bool isolationCheckDue (double lastCheck, double now) noexcept
 {
     return lastCheck < 0.0 || now - lastCheck >= 0.5 || now < lastCheck;

@@ -1,8 +1,8 @@
 #pragma once
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// The editor's layout, keys and frame pacing as plain functions, so each is checked without
-// a window.
+// The editor's layout, keys and isolation check times as plain functions, so each is checked
+// without a window.
 namespace sennwick::ui
 {
 /** The design the editor is laid out in, and how far a host may resize it. */
@@ -32,20 +32,6 @@ enum class EditorKey
     redo
 };
 EditorKey editorKeyAction (const juce::KeyPress& key);
-
-/** Lets at most one frame refresh through per interval (seconds). */
-class FrameThrottle
-{
-public:
-    explicit FrameThrottle (double intervalSeconds = 0.0125) : interval (intervalSeconds) {}
-
-    /** True (and the time is kept) when the last refresh is at least the interval ago. */
-    bool admit (double now) noexcept;
-
-private:
-    double interval;
-    double last = -1.0;
-};
 
 /** The isolation text is asked for on the first frame, then every half second, and again at
     once when the clock goes back. */

@@ -1,6 +1,6 @@
 #pragma once
 #include "ui/editor/StageViewLink.h"
-#include "ui/stage/StageView.h"
+#include "ui/stage/view/StageView.h"
 
 namespace sennwick::ui
 {

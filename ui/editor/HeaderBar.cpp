@@ -37,6 +37,8 @@ namespace
 
 HeaderBar::HeaderBar (stage::StageModel& m, StageViewLink& v) : model (m), view (v)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     setOpaque (false);
     // A click here leaves the keyboard where it was, so every shortcut keeps working.
     setWantsKeyboardFocus (false);
@@ -49,6 +51,8 @@ HeaderBar::~HeaderBar() = default;
 //==============================================================================
 void HeaderBar::refresh()
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     const auto& sources = model.getSources();
     int room = -1, array = -1;
     float seat = -1.0f;

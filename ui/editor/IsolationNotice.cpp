@@ -35,6 +35,8 @@ IsolationNotice::IsolationNotice() = default;
 
 bool IsolationNotice::setMessage (const juce::String& text)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (text == message)
         return false;
     message = text;
@@ -45,6 +47,8 @@ bool IsolationNotice::setMessage (const juce::String& text)
 
 void IsolationNotice::layoutFor (int editorWidth)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     const float s = (float) editorWidth / 1440.0f;
     scale = s;
     textBounds = noticeTextColumn (editorWidth);

@@ -4,6 +4,8 @@ namespace sennwick::ui
 {
 void showPopupMenu (juce::Component& target, MenuRequest request)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     juce::PopupMenu menu;
     menu.setLookAndFeel (&target.getLookAndFeel());
     for (const auto& item : request.items)

@@ -8,6 +8,8 @@ RailKnob::RailKnob (Context context) : FeelSlider (std::move (context)) { setUp(
 
 void RailKnob::setUp()
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     setTextBoxStyle (juce::Slider::NoTextBox, false, 80, 20);
     setRotaryParameters (3.926991f, 8.6393795f, true);

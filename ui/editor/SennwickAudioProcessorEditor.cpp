@@ -1,8 +1,8 @@
 #include "ui/editor/SennwickAudioProcessorEditor.h"
 
 #include "ui/kit/ArchivoDefault.h"
-#include "ui/stage/StageFolderSearch.h"
-#include "ui/stage/StageLook.h"
+#include "ui/stage/art/StageFolderSearch.h"
+#include "ui/stage/art/StageLook.h"
 
 namespace sennwick::ui
 {
@@ -18,20 +18,6 @@ double secondsNow()
 }
 } // namespace
 
-EditorTooltips::EditorTooltips (juce::Component& ownerComponent, int delay)
-    : owner (ownerComponent), delayMs (delay), settings (tavik4::ui::detail::SharedSettingsFile::shared())
-{
-    // A missing key or settings file counts as on; the choice holds for the editor's life.
-    if (settings == nullptr || settings->getBool ("showTooltips"))
-        window = std::make_unique<tavik4::ui::GlassTooltipWindow> (&owner, delayMs);
-}
-
-EditorTooltips::~EditorTooltips()
-{
-    window.reset();
-    settings.reset();
-}
-
 //==============================================================================
 SennwickAudioProcessorEditor::SennwickAudioProcessorEditor (SennwickAudioProcessor& p)
     : juce::AudioProcessorEditor (p),
@@ -45,6 +31,8 @@ SennwickAudioProcessorEditor::SennwickAudioProcessorEditor (SennwickAudioProcess
       tooltips (*this, tooltipDelayMs),
       vblank (this, [this] { onVBlank(); })
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     isolationNotice.setInterceptsMouseClicks (false, false);
     isolationNotice.setVisible (false);
 
@@ -152,6 +140,8 @@ void SennwickAudioProcessorEditor::onVBlank()
 
 void SennwickAudioProcessorEditor::refreshFrame (double now)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (! throttle.admit (now))
         return;
 

@@ -4,15 +4,15 @@
 #include "ui/editor/CollisionDrawer.h"
 #include "ui/editor/EditorLayout.h"
 #include "ui/editor/EditorStageLink.h"
+#include "ui/editor/EditorTooltips.h"
+#include "ui/editor/FrameThrottle.h"
 #include "ui/editor/HeaderBar.h"
 #include "ui/editor/IsolationNotice.h"
 #include "ui/editor/SourceRail.h"
 #include "ui/editor/WindowKeys.h"
-#include "ui/stage/StageAssets.h"
-#include "ui/stage/StageView.h"
+#include "ui/stage/art/StageAssets.h"
+#include "ui/stage/view/StageView.h"
 #include "ui/kit/GlassLookAndFeel.h"
-#include "ui/kit/GlassTooltipWindow.h"
-#include "ui/kit/SharedSettingsFile.h"
 #include "ui/kit/UpdateChecker.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -21,25 +21,6 @@
 
 namespace sennwick::ui
 {
-/** Owns the editor's tooltip window, made once at construction unless the shared setting
-    "showTooltips" is off. The window goes before the settings file is let go. */
-class EditorTooltips
-{
-public:
-    EditorTooltips (juce::Component& owner, int delayMs);
-    ~EditorTooltips();
-
-    bool hasWindow() const noexcept { return window != nullptr; }
-
-private:
-    juce::Component& owner;
-    const int delayMs;
-    std::shared_ptr<tavik4::ui::detail::SharedSettingsFile> settings;
-    std::unique_ptr<tavik4::ui::GlassTooltipWindow> window;
-
-    JUCE_DECLARE_NON_COPYABLE (EditorTooltips)
-};
-
 /** The plug-in's window: the whole stage of every instance with the panels around it, laid
     out in a 1440 x 900 design scaled to the window, refreshed once per display frame (at most
     every 12.5 ms) from one callback that drives every panel. Message thread only. */

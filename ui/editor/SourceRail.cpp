@@ -30,6 +30,8 @@ namespace
 
 SourceRail::SourceRail (stage::StageModel& m, StageViewLink& v) : model (m), view (v)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     setOpaque (false);
     // A click here leaves the keyboard where it was, so every shortcut keeps working.
     setWantsKeyboardFocus (false);
@@ -169,6 +171,8 @@ const stage::Source* SourceRail::shownSource() const
 //==============================================================================
 void SourceRail::setSource (const stage::Uuid& uuid)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (uuid == source)
         return;
     if (model.getParameterDrag().active)
@@ -184,6 +188,8 @@ void SourceRail::setSource (const stage::Uuid& uuid)
 
 void SourceRail::refresh()
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     const auto* shown = shownSource();
     if (shown == nullptr)
         return;

@@ -4,6 +4,8 @@ namespace sennwick::ui::controls
 {
 ValueBox::ValueBox()
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     // Typed into, so it may hold the keys; a click opens the editor, which takes them itself.
     setWantsKeyboardFocus (true);
     setMouseClickGrabsKeyboardFocus (false);
@@ -25,19 +27,25 @@ ValueBox::~ValueBox() = default;
 
 void ValueBox::beginEdit()
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (! isEnabled() || editing || ! textFunction)
         return;
     editing = true;
     invalid = false;
     editor.setText (textFunction(), juce::dontSendNotification);
     editor.setVisible (true);
-    editor.grabKeyboardFocus();
+    // A box off screen has no keyboard to take (JUCE's grab would do nothing but assert).
+    if (editor.isShowing())
+        editor.grabKeyboardFocus();
     editor.selectAll();
     repaint();
 }
 
 void ValueBox::endEdit (bool commit)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (! editing)
         return;
     const auto text = editor.getText();

@@ -4,7 +4,8 @@ namespace sennwick::ui
 {
 WindowKeys::WindowKeys (juce::Component& o, juce::Component& t) : owner (o), target (t)
 {
-    jassert (&owner == &target || owner.isParentOf (&target));
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     owner.addComponentListener (this);
     owner.addMouseListener (this, true);
     attach();
@@ -25,8 +26,12 @@ bool WindowKeys::focusIsInside() const
 
 bool WindowKeys::route (const juce::KeyPress& key)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (focusIsInside())
         return false;
+    // Checked here, not at construction: an owner may make this before it adds target.
+    jassert (&owner == &target || owner.isParentOf (&target));
     const auto* focused = juce::Component::getCurrentlyFocusedComponent();
     for (auto* c = &target; c != nullptr; c = c->getParentComponent())
     {

@@ -10,7 +10,8 @@ namespace sennwick::ui
     A press anywhere in owner while the focus is not inside it gives target the focus (and with
     it the window the system's keyboard). Controls that are typed into keep their keys.
 
-    Follows owner into whatever window holds it. Message thread only. */
+    Follows owner into whatever window holds it. target is owner or lies inside it by the time
+    a key comes. Message thread only. */
 class WindowKeys final : private juce::KeyListener, private juce::ComponentListener, private juce::MouseListener
 {
 public:

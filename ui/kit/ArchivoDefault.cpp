@@ -9,8 +9,15 @@ std::atomic<ArchivoDefault*> ArchivoDefault::instance { nullptr };
 
 ArchivoDefault* ArchivoDefault::getInstance()
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (auto* existing = instance.load())
         return existing;
+    // What the destructor reaches (JUCE's desktop, typeface cache and glyph cache) is made
+    // before this, if it is not yet, and so deleted after it at shutdown: the destructor finds
+    // them alive rather than making new ones that JUCE would never delete.
+    juce::Desktop::getInstance();
+    juce::Typeface::clearTypefaceCache();
     auto* made = new ArchivoDefault();
     instance.store (made);
     return made;

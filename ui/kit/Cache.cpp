@@ -6,6 +6,8 @@ std::atomic<Cache*> Cache::instance { nullptr };
 
 Cache* Cache::getInstance()
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (auto* existing = instance.load())
         return existing;
     auto* made = new Cache();

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "ui/kit/ImageSets.h"
-#include "ui/kit/KnobFrames.h"
+#include "ui/kit/CachedArt.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace sennwick::ui::art
 {

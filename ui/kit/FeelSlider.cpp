@@ -34,6 +34,8 @@ FeelSlider::FeelSlider() : FeelSlider (Context {})
 
 FeelSlider::FeelSlider (Context c) : context (std::move (c))
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (! context.now)
         context.now = [] { return (std::uint32_t) juce::Time::getMillisecondCounter(); };
 
@@ -48,6 +50,8 @@ FeelSlider::~FeelSlider()
 
 void FeelSlider::setFeel (const Feel& newFeel)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     feel = newFeel;
     setVelocityModeParameters (getVelocitySensitivity(), getVelocityThreshold(), getVelocityOffset(),
                                false, juce::ModifierKeys::ctrlAltCommandModifiers);
@@ -296,6 +300,8 @@ double FeelSlider::stepOnce (double v, double s, int dir)
 
 void FeelSlider::stepBy (int steps, bool fineStep)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (busy || ! isEnabled())
         return;
 

@@ -177,6 +177,8 @@ namespace
 
 GlassLookAndFeel::GlassLookAndFeel()
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     setColour (juce::ResizableWindow::backgroundColourId, c (P::window));
     setColour (juce::Label::textColourId, c (P::softText));
     setColour (juce::Label::textWhenEditingColourId, c (P::ink));
@@ -201,6 +203,8 @@ GlassLookAndFeel::~GlassLookAndFeel() = default;
 
 void GlassLookAndFeel::setAccent (juce::Colour newAccent, juce::Colour newHighlight)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     accent = newAccent;
     accentHighlight = newHighlight;
 
@@ -348,6 +352,8 @@ juce::Colour GlassLookAndFeel::knobColourKey (juce::Colour colour)
 
 juce::Image GlassLookAndFeel::glassImageCache (int diameter, float scale)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     const auto key = knobColourKey (accent);
 
     KnobImage* entry = nullptr;

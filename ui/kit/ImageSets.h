@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/CachedArt.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
@@ -14,36 +16,6 @@ inline constexpr std::array<float, 2> kArtTiers { 2.0f, 3.6f };
 
 /** The embedded file name of an art name at a tier: "deck" at 3.6 gives "deck@3.6x.png". */
 juce::String artFileName (const juce::String& artName, float tier);
-
-struct FooterArt
-{
-    float scale = 1.0f;
-    juce::Image footer, keyOpen, keyLoop, keyExport, play, time;
-};
-
-struct DeckArt
-{
-    float scale = 1.0f;
-    juce::Image drawer, rows, rowsNotAvailable, lamp, meter, apply, chip, chipLamp;
-};
-
-struct HeaderArt
-{
-    float scale = 1.0f;
-    juce::Image header, seat, cap, lamp;
-    /** scene A, B, C, D, plots, stage, plan */
-    std::array<juce::Image, 7> keys;
-};
-
-struct KeysArt
-{
-    float scale = 1.0f;
-    juce::Image deck, jewel;
-    /** Indexed row x 3 + column of "arc_<row><column>". */
-    std::array<juce::Image, 6> arcs;
-    /** lock, solo, room only */
-    std::array<juce::Image, 3> keys;
-};
 
 /** Each builds one set per tier whose key images decoded, in tier order. */
 std::vector<FooterArt> buildFooterArt();

@@ -3,6 +3,7 @@
 #include "ui/kit/Cache.h"
 #include "ui/kit/EmbeddedResources.h"
 #include "ui/kit/ImageEffects.h"
+#include "ui/kit/ImageSets.h"
 
 #include <algorithm>
 

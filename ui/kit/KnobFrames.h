@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/CachedArt.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <vector>
@@ -8,21 +10,6 @@
 // cache. Message thread only.
 namespace sennwick::ui::art
 {
-struct KnobTier
-{
-    float tier = 1.0f;
-    bool available = false;
-};
-
-struct KnobFrameEntry
-{
-    juce::String key;
-    juce::Image image;
-};
-
-/** Most frames the cache keeps. */
-inline constexpr int kKnobFrameCacheSize = 48;
-
 inline constexpr const char* kKnobBodyStrip = "knob_secondary";
 inline constexpr const char* kKnobLensStrip = "knob_secondary_lens";
 inline constexpr const char* kKnobLensIdleStrip = "knob_secondary_lensidle";

@@ -93,6 +93,8 @@ juce::String Checker::settingKey (const juce::String& name) const
 
 void Checker::configure (const juce::String& product, const juce::String& version, const juce::String& endpoint)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     {
         const juce::ScopedLock held (stateLock);
         productId = product;
@@ -104,6 +106,8 @@ void Checker::configure (const juce::String& product, const juce::String& versio
 
 void Checker::configureFromSettings (const juce::String& version)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     auto& settings = options.settings->userSettings();
     configure (settings.getValue (productIdSetting, {}).trim(), version, settings.getValue (endpointSetting, {}).trim());
 }
@@ -132,6 +136,8 @@ UpdateState Checker::getState() const
 //==============================================================================
 bool Checker::maybeCheck()
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     // Set at all, even to an empty text, switches the check off.
     if (sennwick::platform::environmentValue ("ORVANE_NO_UPDATE_CHECK").has_value())
         return false;

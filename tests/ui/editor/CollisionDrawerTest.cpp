@@ -3,7 +3,7 @@
 #include "ui/editor/CollisionDrawer.h"
 #include "ui/editor/support/Shots.h"
 #include "ui/kit/support/TooltipCard.h"
-#include "ui/stage/StageTexts.h"
+#include "ui/stage/view/StageTexts.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

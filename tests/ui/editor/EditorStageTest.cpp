@@ -4,7 +4,7 @@
 #include "ui/editor/support/DesktopAtoms.h"
 #include "ui/editor/support/PanelTestSupport.h"
 #include "ui/editor/support/Shots.h"
-#include "ui/stage/StageRenderer.h"
+#include "ui/stage/picture/StageRenderer.h"
 #include "ui/stage/support/FramedRoom.h"
 #include "ui/stage/support/StageFixture.h"
 #include "core/support/HostAudio.h"

@@ -255,7 +255,12 @@ TEST_F (SourceRailTest, KeysLevelLockSoloAndRoomOnly)
     EXPECT_FALSE (r.hitTest (100, 668));
 }
 
-TEST (SourceRailArt, TintPerTrackColour)
+// The art's images are drawn with JUCE's graphics, which want JUCE started.
+class SourceRailArt : private GuiFirst, public ::testing::Test
+{
+};
+
+TEST_F (SourceRailArt, TintPerTrackColour)
 {
     const juce::Colour fallback (rail::kDefaultTint);
     EXPECT_EQ (rail::tintFor (0x00ff0000), fallback);  // transparent
@@ -267,7 +272,7 @@ TEST (SourceRailArt, TintPerTrackColour)
     EXPECT_NEAR (red.getBrightness(), 1.0f, 1e-3f);
 }
 
-TEST (SourceRailArt, ArcLitUpToTheValue)
+TEST_F (SourceRailArt, ArcLitUpToTheValue)
 {
     const int m = 64;
     juce::Image arc (juce::Image::ARGB, m, m, true);

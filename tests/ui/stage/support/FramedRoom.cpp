@@ -2,7 +2,7 @@
 
 #include "StageFixture.h"
 #include "engine/EngineProbe.h"
-#include "ui/stage/StageCamera.h"
+#include "ui/stage/art/StageCamera.h"
 
 #include <cmath>
 

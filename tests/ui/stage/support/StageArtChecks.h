@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/stage/StageAssets.h"
+#include "ui/stage/art/StageAssets.h"
 
 #include <vector>
 

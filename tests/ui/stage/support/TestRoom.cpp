@@ -169,16 +169,9 @@ std::shared_ptr<StageRenderer> makeTestRenderer (std::shared_ptr<const StageAsse
                                                  int workers, int arrayKind)
 {
     auto renderer = makeStageRenderer (workers);
-    renderer->assets = std::move (assets);
-    renderer->look = roomLook (renderer->assets.get());
-    renderer->viewKind = viewKind;
-    renderer->width = width;
-    renderer->height = height;
-    renderer->scale = scale;
-    renderer->pendingSources = sources;
-    renderer->pendingListener = { kListener[0], kListener[1], kListener[2] };
-    renderer->pendingArrayKind = arrayKind;
-    renderer->hasPending = true;
+    const auto look = roomLook (assets.get());
+    renderer->setInputs ({ std::move (assets), look, viewKind, width, height, scale,
+                           { sources, { kListener[0], kListener[1], kListener[2] }, arrayKind } });
     return renderer;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/stage/RenderSource.h"
-#include "ui/stage/StageAssets.h"
-#include "ui/stage/StageRenderer.h"
+#include "ui/stage/art/StageAssets.h"
+#include "ui/stage/picture/RenderSource.h"
+#include "ui/stage/picture/StageRenderer.h"
 
 #include <memory>
 #include <vector>

@@ -1,0 +1,464 @@
+#include "ui/stage/picture/RegionCompositor.h"
+
+#include "ui/kit/LinearLightTables.h"
+#include "ui/stage/picture/BandPool.h"
+#include "ui/stage/picture/Linear16Table.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
+namespace sennwick::ui
+{
+namespace
+{
+constexpr int kBlue = 0, kGreen = 1, kRed = 2, kAlpha = 3;
+
+bool hasSize (const juce::Rectangle<int>& r)
+{
+    return r.getWidth() > 0 && r.getHeight() > 0;
+}
+
+int weight256 (double fraction)
+{
+    if (! (fraction > 0.0))
+        return 0;
+    return fraction >= 1.0 ? 256 : (int) std::lround (fraction * 256.0);
+}
+
+/** to[k] += g x from[k] for n values: a product, then a sum, each rounded to float, four at a
+    time where the processor has the lanes, so every value is what the plain loop gives. */
+void addScaled (float* to, const float* from, float g, int n) noexcept
+{
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128 gain = _mm_set1_ps (g);
+    for (; k + 4 <= n; k += 4)
+        _mm_storeu_ps (to + k, _mm_add_ps (_mm_loadu_ps (to + k), _mm_mul_ps (gain, _mm_loadu_ps (from + k))));
+#endif
+    for (; k < n; ++k)
+        to[k] += g * from[k];
+}
+
+struct ListedLayer
+{
+    const LayerImage* layer;
+    float tint[5]; // red, green, blue (glow x colour), whiteFrom, whiteFull
+    int tintOffset;
+    int channelOffset; // three-channel layers: where their linear tables start
+    bool whitens;
+    // Three-channel layers: per channel, the first display byte whose light passes whiteFrom.
+    // A pixel below all three cannot whiten and takes its 16-bit values straight from the table.
+    int whiteBytes[3];
+    float glow = 0.0f;
+};
+} // namespace
+
+int quantise16 (float value) noexcept
+{
+    if (! (value > 0.0f))
+        return 0;
+    if (value >= 1.0f)
+        return 65535;
+    return (int) (value * 65535.0f + 0.5f);
+}
+
+juce::Rectangle<int> sourceBounds (const SourceLayers& layers, const PictureGrid& grid)
+{
+    juce::Rectangle<int> bounds;
+    const auto add = [&bounds] (juce::Rectangle<int> r) {
+        if (hasSize (r))
+            bounds = bounds.isEmpty() ? r : bounds.getUnion (r);
+    };
+    const auto& cells = layers.floorLight.rect;
+    const int cs = grid.cellSize;
+    if (hasSize (cells))
+        add ({ (cells.getX() - 1) * cs, (cells.getY() - 1) * cs, (cells.getWidth() + 2) * cs,
+               (cells.getHeight() + 2) * cs });
+    add (layers.emitLayer.rect);
+    add (layers.reflectLayer.rect);
+    return bounds.getIntersection ({ 0, 0, grid.pixelW, grid.pixelH });
+}
+
+// One frame's regions. Every region keeps the cell range and column tables it would have on
+// its own; the passes run over the rows of all regions together. Regions do not overlap (a
+// RectangleList keeps them apart), so no pixel is written twice.
+struct RegionCompositor::FrameJob
+{
+    struct Region
+    {
+        juce::Rectangle<int> area;
+        int c0 = 0, r0 = 0, c1 = 0, r1 = 0;
+        bool anyFloor = false;
+        int columns = 0; // where its column tables start
+    };
+    struct Span
+    {
+        int x0, x1, region;
+    };
+
+    RegionCompositor& owner;
+    const CompositeScene& scene;
+    std::vector<Region> regions;
+    std::vector<int> colIndex, colNext, colWeight;
+    juce::Rectangle<int> rowsCovered, cellsCovered;
+    std::vector<std::vector<Span>> rowSpans;      // per picture row of rowsCovered
+    std::vector<std::vector<Span>> cellRowSpans;  // per grid row of cellsCovered, cell columns
+    juce::Image::BitmapData* picture = nullptr;
+    const juce::Image::BitmapData* base = nullptr;
+    std::vector<ListedLayer> listed;
+    const std::array<std::uint8_t, 65536>& toDisplay = art::linearLightTables().toSrgb;
+    const std::array<int, 256>& lin16 = linear16Table();
+
+    // Items below the grid's row count are its rows, the rest the listed layers' tables.
+    static void gridAndTintPass (void* context, int first, int end)
+    {
+        auto& job = *static_cast<FrameJob*> (context);
+        const int rows = job.cellsCovered.getHeight();
+        for (int i = first; i < end; ++i)
+            if (i < rows)
+                job.lightRow (job.cellsCovered.getY() + i);
+            else
+                job.makeTables (job.listed[(size_t) (i - rows)]);
+    }
+    // A layer's 16-bit light per display byte (and for three channels, per channel, its linear
+    // light and its 16-bit value for the pixels that do not whiten).
+    void makeTables (ListedLayer& item)
+    {
+        const auto& toLinear = art::linearLightTables().toLinear;
+        const auto& layer = *item.layer;
+        int* tint = owner.tintTables.data() + item.tintOffset;
+        if (layer.channels == 3)
+        {
+            float* linear = owner.channelTables.data() + item.channelOffset;
+            for (int k = 0; k < 3; ++k)
+            {
+                bool rising = true; // past the first byte that whitens, every later one does too
+                for (int j = 0; j < 256; ++j)
+                {
+                    const float c = toLinear[(size_t) j] * item.tint[k];
+                    linear[k * 256 + j] = c;
+                    tint[k * 256 + j] = quantise16 (c);
+                    if (c > scene.whiteFrom)
+                        item.whiteBytes[k] = std::min (item.whiteBytes[k], j);
+                    else if (item.whiteBytes[k] < 256)
+                        rising = false;
+                }
+                if (! rising)
+                    item.whiteBytes[k] = 0; // every pixel takes the exact test
+            }
+            return;
+        }
+        const float g = item.glow;
+        for (int j = 0; j < 256; ++j)
+        {
+            const float z = g * toLinear[(size_t) j];
+            float c[3] = { z * layer.colour[0], z * layer.colour[1], z * layer.colour[2] };
+            whiten (c[0], c[1], c[2], scene.whiteFrom, scene.whiteFull);
+            for (int k = 0; k < 3; ++k)
+                tint[j * 3 + k] = quantise16 (c[k]);
+        }
+    }
+
+    // The base and the layers of a band's rows together: each row is still in the cache when
+    // its layers are added, and the pool starts once for both.
+    static void pixelPass (void* context, int first, int end)
+    {
+        auto& job = *static_cast<FrameJob*> (context);
+        for (int r = first; r < end; ++r)
+            job.baseRow (job.rowsCovered.getY() + r);
+        job.spriteRows (job.rowsCovered.getY() + first, job.rowsCovered.getY() + end);
+    }
+
+    void lightRow (int r)
+    {
+        const int gridW = scene.grid.gridW;
+        auto& floor = owner.floorGrid;
+        for (const auto& span : cellRowSpans[(size_t) (r - cellsCovered.getY())])
+        {
+            std::fill (floor.begin() + ((std::ptrdiff_t) r * gridW + span.x0) * 3,
+                       floor.begin() + ((std::ptrdiff_t) r * gridW + span.x1) * 3, 0.0f);
+            for (size_t s = 0; s < scene.layers.size(); ++s)
+            {
+                const float g = s < scene.glow.size() ? scene.glow[s] : 0.0f;
+                const auto& map = scene.layers[s].floorLight;
+                if (! (g > 0.0f) || ! hasSize (map.rect) || r < map.rect.getY() || r >= map.rect.getBottom())
+                    continue;
+                const int x0 = std::max (span.x0, map.rect.getX()), x1 = std::min (span.x1, map.rect.getRight());
+                const float* light = map.light.data()
+                                   + ((size_t) (r - map.rect.getY()) * (size_t) map.rect.getWidth()
+                                      + (size_t) std::max (0, x0 - map.rect.getX())) * 3;
+                float* cell = floor.data() + ((size_t) r * (size_t) gridW + (size_t) std::max (0, x0)) * 3;
+                addScaled (cell, light, g, (x1 - x0) * 3);
+            }
+            for (int k = (r * gridW + span.x0) * 3, last = (r * gridW + span.x1) * 3; k < last; ++k)
+                owner.totalGrid16[(size_t) k] = (std::uint16_t) quantise16 (floor[(size_t) k]);
+        }
+    }
+
+    void baseRow (int y)
+    {
+        const int cs = scene.grid.cellSize, gridW = scene.grid.gridW, gridH = scene.grid.gridH;
+        thread_local std::vector<std::uint32_t> rowLight;
+        if (rowLight.size() < (size_t) gridW * 3)
+            rowLight.resize ((size_t) gridW * 3);
+
+        auto* out = picture->getLinePointer (y);
+        const auto* in = base->getLinePointer (y);
+        const double fy = (y + 0.5) / cs - 0.5;
+        const int b = std::clamp ((int) std::floor (fy), 0, gridH - 1);
+        const int a = std::min (b + 1, gridH - 1);
+        const std::uint32_t wy = (std::uint32_t) weight256 (fy - b);
+        const auto* top = owner.totalGrid16.data() + (size_t) b * (size_t) gridW * 3;
+        const auto* bottom = owner.totalGrid16.data() + (size_t) a * (size_t) gridW * 3;
+        const auto* mask = scene.coverMask.data() + (size_t) y * (size_t) scene.grid.pixelW;
+
+        for (const auto& span : rowSpans[(size_t) (y - rowsCovered.getY())])
+        {
+            const auto& region = regions[(size_t) span.region];
+            if (! region.anyFloor)
+            {
+                std::memcpy (out + (size_t) span.x0 * 4, in + (size_t) span.x0 * 4, (size_t) (span.x1 - span.x0) * 4);
+                continue;
+            }
+            for (int k = 3 * region.c0; k < 3 * region.c1; ++k)
+                rowLight[(size_t) k] = top[k] * (256 - wy) + wy * bottom[k];
+
+            const int* index = colIndex.data() + region.columns - region.area.getX();
+            const int* next = colNext.data() + region.columns - region.area.getX();
+            const int* weight = colWeight.data() + region.columns - region.area.getX();
+            // The pixels between two cell centres share their two cells: wx R + (256 - wx) L is
+            // taken as 256 L + wx (R - L), the same value, which fits 32 bits, so the wrap-around
+            // of the unsigned difference cancels out.
+            int cell = -1;
+            std::uint32_t l0 = 0, l1 = 0, l2 = 0, d0 = 0, d1 = 0, d2 = 0;
+            for (int x = span.x0; x < span.x1; ++x)
+            {
+                auto* px = out + (size_t) x * 4;
+                const auto* bx = in + (size_t) x * 4;
+                const int m = mask[x];
+                // No light here: the base pixel as it is (every byte survives the trip to
+                // linear light and back, so this is what the tables would give).
+                if (m == 255)
+                {
+                    std::memcpy (px, bx, 4);
+                    continue;
+                }
+                if (index[x] != cell)
+                {
+                    cell = index[x];
+                    const std::uint32_t* left = rowLight.data() + cell;
+                    const std::uint32_t* right = rowLight.data() + next[x];
+                    l0 = left[0] << 8, l1 = left[1] << 8, l2 = left[2] << 8;
+                    d0 = right[0] - left[0], d1 = right[1] - left[1], d2 = right[2] - left[2];
+                }
+                const std::uint32_t wx = (std::uint32_t) weight[x];
+                const std::uint32_t red = (l0 + wx * d0) >> 16;
+                const std::uint32_t green = (l1 + wx * d1) >> 16;
+                const std::uint32_t blue = (l2 + wx * d2) >> 16;
+                if ((red | green | blue) == 0)
+                {
+                    std::memcpy (px, bx, 4);
+                    continue;
+                }
+                const int keep = 255 - m;
+                const auto add = [&] (int byte, std::uint32_t light) {
+                    const int l = m == 0 ? (int) light : (int) light * keep / 255;
+                    px[byte] = l == 0 ? bx[byte] : toDisplay[(size_t) std::min (lin16[bx[byte]] + l, 65535)];
+                };
+                add (kRed, red);
+                add (kGreen, green);
+                add (kBlue, blue);
+                px[kAlpha] = 255;
+            }
+        }
+    }
+
+    void spriteRows (int y0, int y1)
+    {
+        for (const auto& item : listed)
+        {
+            const auto& layer = *item.layer;
+            if (layer.rect.getBottom() <= y0 || layer.rect.getY() >= y1)
+                continue;
+            auto run = std::lower_bound (layer.runs.begin(), layer.runs.end(), y0,
+                                         [] (const LayerRun& r, int row) { return r.row < row; });
+            for (; run != layer.runs.end() && run->row < y1; ++run)
+            {
+                if (run->row < rowsCovered.getY() || run->row >= rowsCovered.getBottom())
+                    continue;
+                auto* out = picture->getLinePointer (run->row);
+                const size_t rowStart = (size_t) (run->row - layer.rect.getY()) * (size_t) layer.rect.getWidth();
+                for (const auto& span : rowSpans[(size_t) (run->row - rowsCovered.getY())])
+                {
+                    const int x0 = std::max (run->x0, span.x0), x1 = std::min (run->x1, span.x1);
+                    if (x0 >= x1)
+                        continue;
+                    auto* px = out + (size_t) x0 * 4;
+                    const auto* d = layer.display.data()
+                                  + (rowStart + (size_t) (x0 - layer.rect.getX())) * (size_t) layer.channels;
+                    const int* q = owner.tintTables.data() + item.tintOffset;
+                    if (layer.channels == 1)
+                    {
+                        for (int x = x0; x < x1; ++x, ++d, px += 4)
+                        {
+                            const int* t = q + *d * 3;
+                            addLight (px, t[0], t[1], t[2]);
+                        }
+                        continue;
+                    }
+                    const float* f = owner.channelTables.data() + item.channelOffset;
+                    for (int x = x0; x < x1; ++x, d += 3, px += 4)
+                    {
+                        if (item.whitens
+                            && (d[0] >= item.whiteBytes[0] || d[1] >= item.whiteBytes[1] || d[2] >= item.whiteBytes[2]))
+                        {
+                            float c[3] = { f[d[0]], f[256 + d[1]], f[512 + d[2]] };
+                            whiten (c[0], c[1], c[2], item.tint[3], item.tint[4]);
+                            addLight (px, quantise16 (c[0]), quantise16 (c[1]), quantise16 (c[2]));
+                        }
+                        else
+                            addLight (px, q[d[0]], q[256 + d[1]], q[512 + d[2]]);
+                    }
+                }
+            }
+        }
+    }
+
+    /** Adds 16-bit linear light to a picture pixel, through linear light and back. Adding
+        nothing leaves every byte as it is (they all survive the trip); the alpha of every
+        picture pixel is 255 already, as the base pass leaves it. */
+    void addLight (std::uint8_t* px, int red, int green, int blue) const noexcept
+    {
+        if ((red | green | blue) == 0)
+            return;
+        px[kRed] = toDisplay[(size_t) std::min (lin16[px[kRed]] + red, 65535)];
+        px[kGreen] = toDisplay[(size_t) std::min (lin16[px[kGreen]] + green, 65535)];
+        px[kBlue] = toDisplay[(size_t) std::min (lin16[px[kBlue]] + blue, 65535)];
+    }
+};
+
+void RegionCompositor::reset (const PictureGrid& grid)
+{
+    const size_t values = (size_t) std::max (0, grid.gridW) * (size_t) std::max (0, grid.gridH) * 3;
+    floorGrid.assign (values, 0.0f);
+    totalGrid16.assign (values, 0);
+    tintTables.clear();
+}
+
+void RegionCompositor::updateRegion (const CompositeScene& scene, juce::Rectangle<int> region, BandPool& pool)
+{
+    updateRegions (scene, juce::RectangleList<int> (region), pool);
+}
+
+void RegionCompositor::updateRegions (const CompositeScene& scene, const juce::RectangleList<int>& list, BandPool& pool)
+{
+    const auto& grid = scene.grid;
+    if (! scene.picture.isValid() || ! scene.base.isValid()
+        || floorGrid.size() != (size_t) grid.gridW * (size_t) grid.gridH * 3)
+        return;
+
+    FrameJob job { *this, scene };
+    const int cs = std::max (1, grid.cellSize);
+    for (auto area : list)
+    {
+        area = area.getIntersection ({ 0, 0, grid.pixelW, grid.pixelH });
+        if (! hasSize (area))
+            continue;
+        FrameJob::Region region { area };
+        region.c0 = std::max (0, area.getX() / cs - 1);
+        region.r0 = std::max (0, area.getY() / cs - 1);
+        region.c1 = std::min (area.getRight() / cs + 2, grid.gridW);
+        region.r1 = std::min (area.getBottom() / cs + 2, grid.gridH);
+        const juce::Rectangle<int> cellRange (region.c0, region.r0, region.c1 - region.c0, region.r1 - region.r0);
+        for (size_t s = 0; s < scene.layers.size() && hasSize (cellRange); ++s)
+        {
+            const float g = s < scene.glow.size() ? scene.glow[s] : 0.0f;
+            const auto& cells = scene.layers[s].floorLight.rect;
+            region.anyFloor = region.anyFloor || (g > 0.0f && hasSize (cells) && cells.intersects (cellRange));
+        }
+        region.columns = (int) job.colIndex.size();
+        for (int i = 0; i < area.getWidth(); ++i)
+        {
+            const double fx = (area.getX() + i + 0.5) / cs - 0.5;
+            const int c = std::clamp ((int) std::floor (fx), region.c0, std::max (region.c0, region.c1 - 2));
+            job.colIndex.push_back (3 * c);
+            // A range one cell wide has no right-hand neighbour: the column pairs with itself.
+            job.colNext.push_back (3 * (c + 1 < region.c1 ? c + 1 : c));
+            job.colWeight.push_back (weight256 (fx - c));
+        }
+        job.rowsCovered = job.regions.empty() ? area : job.rowsCovered.getUnion (area);
+        if (hasSize (cellRange))
+            job.cellsCovered = job.cellsCovered.isEmpty() ? cellRange : job.cellsCovered.getUnion (cellRange);
+        job.regions.push_back (region);
+    }
+    if (job.regions.empty())
+        return;
+
+    // Which columns of each row (and which cells of each grid row) belong to which region.
+    job.rowSpans.resize ((size_t) job.rowsCovered.getHeight());
+    job.cellRowSpans.resize ((size_t) job.cellsCovered.getHeight());
+    for (int i = 0; i < (int) job.regions.size(); ++i)
+    {
+        const auto& region = job.regions[(size_t) i];
+        for (int y = region.area.getY(); y < region.area.getBottom(); ++y)
+            job.rowSpans[(size_t) (y - job.rowsCovered.getY())].push_back ({ region.area.getX(), region.area.getRight(), i });
+        for (int r = region.r0; r < region.r1 && region.c0 < region.c1; ++r)
+            job.cellRowSpans[(size_t) (r - job.cellsCovered.getY())].push_back ({ region.c0, region.c1, i });
+    }
+    for (auto& spans : job.cellRowSpans)
+    {
+        // Overlapping cell ranges of neighbouring regions are summed once.
+        std::sort (spans.begin(), spans.end(), [] (const FrameJob::Span& a, const FrameJob::Span& b) { return a.x0 < b.x0; });
+        std::vector<FrameJob::Span> merged;
+        for (const auto& span : spans)
+            if (! merged.empty() && span.x0 <= merged.back().x1)
+                merged.back().x1 = std::max (merged.back().x1, span.x1);
+            else
+                merged.push_back (span);
+        spans = std::move (merged);
+    }
+
+    // The layers that light any region, with where their tables go; the tables themselves are
+    // made by the pool, one layer per item, as each depends only on its own layer and glow.
+    std::size_t tintSize = 0, channelSize = 0;
+    for (size_t s = 0; s < scene.layers.size(); ++s)
+    {
+        const float g = s < scene.glow.size() ? scene.glow[s] : 0.0f;
+        if (! (g > 0.0f))
+            continue;
+        for (const auto* layer : { &scene.layers[s].reflectLayer, &scene.layers[s].emitLayer })
+        {
+            if (layer->runs.empty() || ! hasSize (layer->rect)
+                || std::none_of (job.regions.begin(), job.regions.end(),
+                                 [layer] (const FrameJob::Region& r) { return layer->rect.intersects (r.area); }))
+                continue;
+            ListedLayer item { layer,
+                               { g * layer->colour[0], g * layer->colour[1], g * layer->colour[2], scene.whiteFrom,
+                                 scene.whiteFull },
+                               (int) tintSize, (int) channelSize,
+                               scene.whiteFrom > 0.0f && scene.whiteFrom < scene.whiteFull, { 256, 256, 256 }, g };
+            tintSize += 768;
+            channelSize += layer->channels == 3 ? 768 : 0;
+            job.listed.push_back (item);
+        }
+    }
+    tintTables.resize (tintSize);
+    channelTables.resize (channelSize);
+    // The light grid's rows and the tint tables in one run: none depends on another.
+    pool.run (job.cellsCovered.getHeight() + (int) job.listed.size(), &FrameJob::gridAndTintPass, &job);
+
+    juce::Image pictureImage = scene.picture, baseImage = scene.base; // handles: BitmapData wants non-const images
+    juce::Image::BitmapData picture (pictureImage, juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData base (baseImage, juce::Image::BitmapData::readOnly);
+    job.picture = &picture;
+    job.base = &base;
+
+    pool.run (job.rowsCovered.getHeight(), &FrameJob::pixelPass, &job);
+}
+} // namespace sennwick::ui
