@@ -32,7 +32,7 @@ public:
     /** Half the hardware threads, at most kMaxWorkers, none when the system does not tell: the
         other half stays for the editor, the host and the system. */
     static int defaultWorkerCount();
-    static constexpr int kMaxWorkers = 7;
+    static constexpr int kMaxWorkers = 4;
 
     /** Shares itemCount stems among workerCount workers (at most itemCount - 1) and the caller
         of run. Workers that cannot start (std::system_error, std::bad_alloc) are left out;
@@ -48,9 +48,10 @@ public:
 
     int workerCount() const noexcept { return (int) workers.size(); }
 
-    /** Spins of the caller's wait for its workers before it sleeps: a few tens to a few
-        hundred microseconds, by the processor's PAUSE. */
-    static constexpr int kSpinLimit = 1 << 13;
+    /** Spins of the caller's wait for its workers before it sleeps: some hundreds of
+        microseconds to about a millisecond and a half, by the processor's PAUSE. Long enough
+        that a worker a little late does not also cost the caller a wake-up. */
+    static constexpr int kSpinLimit = 1 << 15;
 
 private:
     struct Worker

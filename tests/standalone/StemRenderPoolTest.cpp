@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <pthread.h>
 #include <sched.h>
 #include <set>
@@ -142,6 +144,33 @@ TEST (StemRenderPool, WorkersThatCannotStartLeaveTheirItemsToTheOthers)
             EXPECT_EQ (*threads.begin(), std::this_thread::get_id());
             EXPECT_EQ (std::vector<int> (calls.order.begin(), calls.order.begin() + c.items), (std::vector<int> { 0, 1, 2, 3, 4, 5 }));
         }
+    }
+}
+
+TEST (StemRenderPool, ACallerThatOutwaitsItsSpinSleepsUntilTheLastWorkerWakesIt)
+{
+    const Watchdog watchdog ("the pool with a slow worker");
+    StemRenderPool pool (3, 2);
+    ASSERT_EQ (pool.workerCount(), 2);
+    // Item 0 belongs to the first worker and takes far longer than the caller spins.
+    struct Slow
+    {
+        std::array<std::atomic<int>, 3> done {};
+        static void job (void* context, int item, juce::MidiBuffer&)
+        {
+            if (item == 0)
+                std::this_thread::sleep_for (std::chrono::milliseconds (30));
+            ++static_cast<Slow*> (context)->done[(size_t) item];
+        }
+    } slow;
+    juce::MidiBuffer midi;
+    for (int run = 1; run <= 5; ++run)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        pool.run (&Slow::job, &slow, midi);
+        EXPECT_GE (std::chrono::steady_clock::now() - start, std::chrono::milliseconds (30));
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ (slow.done[(size_t) i].load(), run) << "item " << i;
     }
 }
 
