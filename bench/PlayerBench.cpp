@@ -1,5 +1,8 @@
 // The stems player's audio callback with 64 stems in the Concert Hall: the time of one device
 // block as a share of the block's period ("load %": above 100 the device would drop out).
+// Each block size is measured with the stems on the device's thread alone (workers 0) and
+// shared with the session's audio workers (workers -1: as many as the player would start),
+// in the same run, so the gain reads apart from the engine's own cost.
 #include "standalone/PlayerComponent.h"
 #include "standalone/StemParameters.h"
 #include "standalone/StemPlacement.h"
@@ -51,6 +54,8 @@ void BM_CallbackSixtyFourStemsConcertHall (benchmark::State& state)
     juce::ScopedJuceInitialiser_GUI gui;
     const int block = (int) state.range (0);
     auto session = concertHallSession();
+    if (state.range (1) >= 0)
+        session->renderWorkers = (int) state.range (1);
     session->prepare (kRate, block);
     session->playing = true;
     PlayerComponent::Callback callback (*session);
@@ -76,8 +81,12 @@ void BM_CallbackSixtyFourStemsConcertHall (benchmark::State& state)
     const double period = block / kRate;
     state.counters["load %"] = blocks > 0 ? 100.0 * total / (double) blocks / period : 0.0;
     state.counters["worst %"] = 100.0 * worst / period;
+    state.counters["workers"] = session->renderWorkerCount();
 }
 } // namespace
 
-BENCHMARK (BM_CallbackSixtyFourStemsConcertHall)->Arg (512)->Arg (128)->UseManualTime()->Unit (benchmark::kMicrosecond)->MinTime (3.0);
+BENCHMARK (BM_CallbackSixtyFourStemsConcertHall)
+    ->ArgNames ({ "block", "workers" })
+    ->ArgsProduct ({ { 512, 128 }, { 0, -1 } })
+    ->UseManualTime()->Unit (benchmark::kMicrosecond)->MinTime (3.0);
 BENCHMARK_MAIN();

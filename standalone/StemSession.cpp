@@ -29,6 +29,7 @@ StemSession::~StemSession()
 
 void StemSession::prepare (double rate, int block)
 {
+    pool.reset();
     sampleRate = rate;
     head.sampleRate = rate;
     blockSize = std::max (1, block);
@@ -41,6 +42,25 @@ void StemSession::prepare (double rate, int block)
         if (stem->scratch.getNumChannels() != 2 || stem->scratch.getNumSamples() != blockSize)
             stem->scratch.setSize (2, blockSize);
     }
+
+    // Workers that cannot start leave the serial render, which gives the same mix.
+    if (renderWorkers > 0 && stems.size() > 1)
+    {
+        try
+        {
+            auto made = std::make_unique<StemRenderPool> ((int) stems.size(), renderWorkers, renderThreadStarter);
+            if (made->workerCount() > 0)
+                pool = std::move (made);
+        }
+        catch (const std::bad_alloc&)
+        {
+        }
+    }
+}
+
+int StemSession::renderWorkerCount() const noexcept
+{
+    return pool != nullptr ? pool->workerCount() : 0;
 }
 
 void StemSession::render (float* const* outputs, int numOutputChannels, int n) noexcept
@@ -85,20 +105,43 @@ void StemSession::render (float* const* outputs, int numOutputChannels, int n) n
     playPosition = p;
 }
 
+namespace
+{
+/** One chunk of the song as every stem renders it. */
+struct Chunk
+{
+    StemSession* session;
+    int m;
+    std::int64_t position;
+    bool fromSong;
+};
+
+void renderStem (void* chunk, int stem, juce::MidiBuffer& midiBuffer) noexcept
+{
+    const auto& c = *static_cast<const Chunk*> (chunk);
+    c.session->stems[(size_t) stem]->renderBlock (c.m, c.position, c.fromSong, c.session->length, midiBuffer);
+}
+} // namespace
+
 void StemSession::renderChunk (float* const* outputs, int numOutputChannels, int offset, int m,
                                std::int64_t position, bool fromSong) noexcept
 {
+    // Every processor reads the head during its block: it is set before any of them runs and
+    // left alone until all are done.
     head.position = position;
     head.playing = fromSong;
-    const int outChannels = std::min (numOutputChannels, 2);
+    Chunk chunk { this, m, position, fromSong };
+    if (pool != nullptr)
+        pool->run (&renderStem, &chunk, midi);
+    else
+        for (int i = 0; i < (int) stems.size(); ++i)
+            renderStem (&chunk, i, midi);
 
+    const int outChannels = std::min (numOutputChannels, 2);
     for (auto& stem : stems)
-    {
-        stem->renderBlock (m, position, fromSong, length, midi);
         for (int ch = 0; ch < outChannels; ++ch)
             if (outputs[ch] != nullptr)
                 juce::FloatVectorOperations::add (outputs[ch] + offset, stem->scratch.getReadPointer (ch), m);
-    }
 }
 
 void StemSession::Stem::renderBlock (int m, std::int64_t position, bool fromSong, std::int64_t songLength,
@@ -117,6 +160,7 @@ void StemSession::Stem::renderBlock (int m, std::int64_t position, bool fromSong
 
 void StemSession::reset()
 {
+    pool.reset();
     for (auto& stem : stems)
     {
         if (stem->processor == nullptr)

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/plugin/SennwickAudioProcessor.h"
 #include "standalone/DemoSong.h"
+#include "standalone/StemRenderPool.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -63,15 +64,22 @@ public:
     StemSession (ProcessorFactory factory, DemoSong demo);
     ~StemSession();
 
-    /** Sizes every processor and scratch buffer for the device (or an export). */
+    /** Sizes every processor and scratch buffer for the device (or an export) and starts the
+        audio worker threads that share the stems with the device's thread. */
     void prepare (double sampleRate, int blockSize);
 
     /** Fills numSamples of every non-null output channel with the mix of the stems, moving the
-        play head. Audio thread: no lock, no allocation. */
+        play head. The stems' processors run side by side on the device's thread and the
+        audio workers; the mix is summed in stem order, the same sample for sample as one
+        thread would give. Audio thread: no lock, no allocation. */
     void render (float* const* outputs, int numOutputChannels, int numSamples) noexcept;
 
-    /** Releases every processor and detaches it from the play head. */
+    /** Stops the audio workers, releases every processor and detaches it from the play head. */
     void reset();
+
+    /** The audio workers that render beside the device's thread now; 0 renders every stem on
+        the device's thread. */
+    int renderWorkerCount() const noexcept;
 
     /** Drops every stem; play and loop stay as they are. */
     void clear();
@@ -109,6 +117,10 @@ public:
     std::int64_t length = 0;
     double sampleRate = 48000.0;
     std::int32_t blockSize = 512;
+    /** The audio workers prepare asks for, and how it starts them; benchmarks and tests change
+        these. */
+    int renderWorkers = StemRenderPool::defaultWorkerCount();
+    StemRenderPool::ThreadStarter renderThreadStarter;
 
     /** The block of the offline render and the export. */
     static constexpr int kExportBlock = 512;
@@ -122,6 +134,8 @@ private:
         kExportBlock samples to sink until count samples are done or sink returns false, then
         puts play, loop and any pending seek back. */
     void renderSong (std::int64_t count, const std::function<bool (const juce::AudioBuffer<float>&, int)>& sink);
+
+    std::unique_ptr<StemRenderPool> pool; // null: the serial render
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StemSession)
 };

@@ -1,7 +1,14 @@
+#include "standalone/StemParameters.h"
 #include "standalone/StemSession.h"
 #include "support/StemTestKit.h"
+#include "support/Watchdog.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <system_error>
+#include <thread>
 
 using namespace sennwick;
 using namespace sennwick::standalone;
@@ -46,6 +53,30 @@ protected:
 
     StemSession session { nullptr, DemoSong::disabled() };
 };
+
+/** Six stems of real processors in the Concert Hall, each at its own place, with renderWorkers
+    audio workers, prepared for 256-sample blocks. */
+std::unique_ptr<StemSession> concertHall (int renderWorkers)
+{
+    auto session = std::make_unique<StemSession> (makeStandaloneProcessor, DemoSong::disabled());
+    session->renderWorkers = renderWorkers;
+    const int length = 20000;
+    for (int s = 0; s < 6; ++s)
+    {
+        auto stem = std::make_unique<StemSession::Stem>();
+        stem->samples = bufferOf (s % 3 == 0 ? 1 : 2, length, [s] (int c, int i) {
+            return 0.3f * (float) std::sin (0.002 * (s + 2) * i + c) * (i % 4000 < 3000 ? 1.0f : 0.0f);
+        });
+        stem->processor = makeStandaloneProcessor();
+        setPlainParameter (*stem->processor, "room", 5.0f);
+        setPlainParameter (*stem->processor, "x", -0.9f + 0.35f * (float) s);
+        setPlainParameter (*stem->processor, "z", 0.1f * (float) s);
+        session->stems.push_back (std::move (stem));
+    }
+    session->length = length;
+    session->prepare (48000.0, 256);
+    return session;
+}
 } // namespace
 
 TEST_F (StemSessionTest, WithoutStemsRendersSilenceAndKeepsTheSeek)
@@ -199,4 +230,109 @@ TEST_F (StemSessionTest, ResetDetachesEveryProcessor)
     EXPECT_EQ (session.stems[0]->processor->getPlayHead(), &session.head);
     session.reset();
     EXPECT_EQ (session.stems[0]->processor->getPlayHead(), nullptr);
+}
+
+TEST_F (StemSessionTest, WorkersRenderTheSerialMixBitForBit)
+{
+    const testsupport::Watchdog watchdog ("the pooled and the serial render");
+    auto serial = concertHall (0);
+    auto pooled = concertHall (3);
+    ASSERT_EQ (serial->renderWorkerCount(), 0);
+    ASSERT_EQ (pooled->renderWorkerCount(), 3);
+
+    juce::AudioBuffer<float> a (2, 300), b (2, 300);
+    int differingBlocks = 0;
+    for (int block = 0; block < 120; ++block)
+    {
+        for (auto* s : { serial.get(), pooled.get() })
+        {
+            if (block == 20)
+                s->pendingSeek = 15000;
+            if (block == 40)
+            {
+                s->loopStart = 2000;
+                s->loopEnd = 4100;
+            }
+            // A pause renders the tails on silence, then playing goes on.
+            s->playing = block < 70 || block >= 90;
+        }
+        a.clear();
+        b.clear();
+        serial->render (a.getArrayOfWritePointers(), 2, 300);
+        pooled->render (b.getArrayOfWritePointers(), 2, 300);
+        for (int ch = 0; ch < 2; ++ch)
+            differingBlocks += std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), 300 * sizeof (float)) != 0;
+        if (block == 100)
+        {
+            EXPECT_GT (a.getMagnitude (0, 300), 0.001f) << "the song is heard";
+        }
+    }
+    EXPECT_EQ (differingBlocks, 0);
+    EXPECT_EQ (serial->playPosition.load(), pooled->playPosition.load());
+}
+
+TEST_F (StemSessionTest, EachStemStaysOnOneThreadAndEveryStemSeesTheChunksHead)
+{
+    const testsupport::Watchdog watchdog ("the pooled render");
+    session.renderWorkers = 3;
+    for (int s = 0; s < 8; ++s)
+        addStem (session, bufferOf (2, 5000, [s] (int c, int i) { return (c == 0 ? 1.0f : -1.0f) * (float) (s * 10000 + i); }));
+    std::vector<std::vector<std::thread::id>> threads (8);
+    for (size_t s = 0; s < 8; ++s)
+        passThrough (session, s).onBlock = [&threads, s] { threads[s].push_back (std::this_thread::get_id()); };
+    session.prepare (48000.0, 512);
+    ASSERT_EQ (session.renderWorkerCount(), 3);
+
+    session.loopStart = 1000;
+    session.loopEnd = 2100;
+    session.pendingSeek = 2000;
+    session.playing = true;
+    const auto out = render (1000); // chunks at 2000 (100), 1000 (512), 1512 (388)
+    EXPECT_EQ (chunkPositions (0), (std::vector<std::int64_t> { 2000, 1000, 1512 }));
+    float expected = 0;
+    for (int s = 0; s < 8; ++s)
+        expected += (float) (s * 10000 + 1899);
+    EXPECT_EQ (out.getSample (0, 999), expected);
+
+    session.playing = false;
+    render (512);
+
+    std::set<std::thread::id> used;
+    for (size_t s = 0; s < 8; ++s)
+    {
+        EXPECT_EQ (chunkPositions (s), (std::vector<std::int64_t> { 2000, 1000, 1512, 1900 })) << "stem " << s;
+        EXPECT_FALSE (passThrough (session, s).calls.back().playing) << "stem " << s;
+        ASSERT_EQ (threads[s].size(), 4u);
+        EXPECT_EQ (std::set<std::thread::id> (threads[s].begin(), threads[s].end()).size(), 1u) << "stem " << s << " changed threads";
+        used.insert (threads[s].front());
+    }
+    EXPECT_EQ (used.size(), 4u);
+
+    // The workers end with the device's stop and start again with the next preparation.
+    session.reset();
+    EXPECT_EQ (session.renderWorkerCount(), 0);
+    session.prepare (48000.0, 512);
+    EXPECT_EQ (session.renderWorkerCount(), 3);
+    session.clear();
+    EXPECT_EQ (session.renderWorkerCount(), 0);
+}
+
+TEST_F (StemSessionTest, WorkersThatCannotStartLeaveTheSerialRender)
+{
+    session.renderWorkers = 3;
+    session.renderThreadStarter = [] (std::function<void()>) -> std::thread {
+        throw std::system_error (std::make_error_code (std::errc::resource_unavailable_try_again));
+    };
+    std::vector<std::thread::id> threads;
+    for (int s = 0; s < 3; ++s)
+        addStem (session, bufferOf (2, 2000, [s] (int, int i) { return (float) (s + 1) * (float) i; }));
+    for (size_t s = 0; s < 3; ++s)
+        passThrough (session, s).onBlock = [&threads] { threads.push_back (std::this_thread::get_id()); };
+    session.prepare (48000.0, 256);
+    EXPECT_EQ (session.renderWorkerCount(), 0);
+
+    session.playing = true;
+    const auto out = render (256);
+    EXPECT_EQ (out.getSample (0, 100), 6.0f * 100.0f);
+    EXPECT_EQ (threads, std::vector<std::thread::id> (3, std::this_thread::get_id()));
 }
