@@ -208,7 +208,7 @@ TEST (Vst3Editor, FourHostedTracksAndTheEditorInARealWindow)
             window.press (knob);
             for (int step = 1; step <= 6; ++step)
             {
-                window.dragTo (knob.translated (0, 10 * step));
+                window.moveTo (knob.translated (0, 10 * step));
                 pumpFor (20);
             }
             window.release (knob.translated (0, 60));
