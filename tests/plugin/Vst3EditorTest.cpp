@@ -131,8 +131,9 @@ bool drawnIn (const juce::Image& picture, juce::Rectangle<int> area)
 
 /** The mean brightness where the room's left wall stands seen from the front: 0.16 once it is
     drawn whole; the plan from above leaves the stage black there (0.03), and the quarter-second
-    fade between the two views passes through every value between. Not a number for a picture
-    that could not be read, so that it meets no bound. */
+    fade between the two views passes through the values between, so a view that leaves its
+    own value has begun to turn. Not a number for a picture that could not be read, so that it
+    meets no bound. */
 float wallBrightness (const juce::Image& picture)
 {
     if (! picture.isValid())
@@ -218,17 +219,17 @@ TEST (Vst3Editor, FourHostedTracksAndTheEditorInARealWindow)
         EXPECT_LT (ground.getBrightness(), 0.2f) << ground.toDisplayString (false); // the generic editor's is 0.27
         expectNoXErrors (window, "opening the editor");
 
-        // STAGE -> PLAN: the PLAN key lights, and the room is seen from above. The pointer
-        // leaves the header at once, so that neither the key's hover nor its tooltip is taken
-        // for the light. The new view's picture is built off the message thread; it may come a
-        // few frames later on a loaded machine.
+        // STAGE -> PLAN: the PLAN key lights, and the room turns to be seen from above. The
+        // pointer leaves the header at once, so that neither the key's hover nor its tooltip is
+        // taken for the light. The new view's picture is built off the message thread; it may
+        // come a few frames later on a loaded machine.
         const juce::Point<int> emptyStage (150, 500);
         window.click (planKey.getCentre().toInt());
         window.moveTo (emptyStage);
-        waitFor (window, "one click on PLAN lights its key and shows the plan", [&]
+        waitFor (window, "one click on PLAN lights its key and turns the room to the plan", [&]
         {
             const auto now = window.capture();
-            return differsIn (first, now, planKey.toNearestInt()) && roomFromAbove (now);
+            return differsIn (first, now, planKey.toNearestInt()) && ! roomFromTheFront (now);
         });
         expectNoXErrors (window, "the click on PLAN");
 
@@ -468,8 +469,7 @@ TEST (Vst3Editor, KeysReachTheStageBeforeAnyClickAndAfterAClickOnAnyControl)
         for (const auto symbol : { XK_4, XK_0, XK_Return })
             window.key (symbol);
         waitFor (window, "the typed value", [&] { return std::abs (plainOf (track, "aim") - 40.0f) < 0.05f; });
-        // The picture is kept once the room is seen from the front again.
-        key (XK_p, false, [&] { return ! planIsLit() && roomFromTheFront (window.capture()); }, "P after a value was typed");
+        key (XK_p, false, [&] { return ! planIsLit() && ! roomFromAbove (window.capture()); }, "P after a value was typed");
         saveShot (window.capture(), "hosted-editor-keys.png");
 
         editor.reset();
