@@ -21,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -54,16 +55,40 @@ void pumpFor (int ms)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
 }
 
-bool pumpUntil (const std::function<bool()>& done, int ms = 5000)
+/** Runs the message loop until done holds, for at most ms, and sends the window a wake now and
+    then (see HostedWindow::wake), as a display's steady traffic would. When the deadline passes,
+    or a capture fails while it waits, the test fails with what it waited for. */
+bool waitFor (sennwick::testsupport::HostedWindow& window, const juce::String& what, const std::function<bool()>& done,
+              int ms = 5000)
 {
+    const int failedCaptures = window.failedCaptures();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (ms);
-    while (! done())
+    for (int tick = 0;; ++tick)
     {
-        if (std::chrono::steady_clock::now() > deadline)
+        const bool met = done();
+        if (window.failedCaptures() != failedCaptures)
+        {
+            ADD_FAILURE() << what << ": a capture failed while waiting";
             return false;
+        }
+        if (met)
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+        {
+            ADD_FAILURE() << what << ": not within " << ms << " ms";
+            return false;
+        }
+        if (tick % 5 == 4)
+            window.wake();
         pumpFor (10);
     }
-    return true;
+}
+
+/** Fails the test with every X error kept since the last look, naming the step. */
+void expectNoXErrors (sennwick::testsupport::HostedWindow& window, const char* step)
+{
+    const auto errors = window.xErrors();
+    EXPECT_TRUE (errors.isEmpty()) << step << ": " << errors.joinIntoString ("; ");
 }
 
 /** The four tracks' tones: the first two play one. */
@@ -77,14 +102,52 @@ std::vector<juce::AudioProcessor*> playing (Instances& instances)
     return list;
 }
 
+/** True when both pictures were read and differ somewhere in area; a picture that could not be
+    read (HostedWindow::capture failed the test already) is no change. */
 bool differsIn (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
 {
+    if (! a.isValid() || ! b.isValid())
+        return false;
     for (int y = area.getY(); y < area.getBottom(); ++y)
         for (int x = area.getX(); x < area.getRight(); ++x)
             if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
                 return true;
     return false;
 }
+
+/** True when the picture was read and holds more than one colour in area: something is drawn
+    there. */
+bool drawnIn (const juce::Image& picture, juce::Rectangle<int> area)
+{
+    if (! picture.isValid())
+        return false;
+    const auto corner = picture.getPixelAt (area.getX(), area.getY());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (picture.getPixelAt (x, y) != corner)
+                return true;
+    return false;
+}
+
+/** The mean brightness where the room's left wall stands seen from the front: 0.16 once it is
+    drawn whole; the plan from above leaves the stage black there (0.03), and the quarter-second
+    fade between the two views passes through the values between, so a view that leaves its
+    own value has begun to turn. Not a number for a picture that could not be read, so that it
+    meets no bound. */
+float wallBrightness (const juce::Image& picture)
+{
+    if (! picture.isValid())
+        return std::numeric_limits<float>::quiet_NaN();
+    const juce::Rectangle<int> wall (250, 250, 100, 100);
+    float sum = 0.0f;
+    for (int y = wall.getY(); y < wall.getBottom(); ++y)
+        for (int x = wall.getX(); x < wall.getRight(); ++x)
+            sum += picture.getPixelAt (x, y).getBrightness();
+    return sum / (float) (wall.getWidth() * wall.getHeight());
+}
+
+bool roomFromTheFront (const juce::Image& picture) { return wallBrightness (picture) > 0.15f; }
+bool roomFromAbove (const juce::Image& picture) { return wallBrightness (picture) < 0.05f; }
 
 void saveShot (const juce::Image& image, const char* name)
 {
@@ -125,6 +188,8 @@ TEST (Vst3Editor, FourHostedTracksAndTheEditorInARealWindow)
 
     {
         sennwick::testsupport::HostAudio audio (playing (instances), trackTones);
+        // Made before the editor, so that every X error from its opening on is seen.
+        sennwick::testsupport::HostedWindow window;
         std::unique_ptr<juce::AudioProcessorEditor> editor (instances[0]->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
         EXPECT_EQ (editor->getWidth(), 1440);
@@ -132,25 +197,41 @@ TEST (Vst3Editor, FourHostedTracksAndTheEditorInARealWindow)
         editor->setTopLeftPosition (0, 0);
         editor->addToDesktop (0);
         editor->setVisible (true);
-        pumpFor (2000);
 
-        // The plug-in's window inside the host's, at the design size, drawing the editor's
-        // dark room rather than a generic editor's grey.
-        sennwick::testsupport::HostedWindow window;
-        ASSERT_TRUE (window.find (editor->getWindowHandle(), 1440, 900));
-        const auto first = window.capture();
-        ASSERT_TRUE (first.isValid());
+        // The plug-in's window inside the host's, at the design size, mapped, with the header,
+        // the rail and the room drawn: the editor's dark room rather than a generic editor's
+        // grey.
+        const auto layout = sennwick::ui::editorLayout (1440, 900, false);
+        const auto planKey = sennwick::ui::header::kZones[(size_t) sennwick::ui::header::zone::plan].area;
+        // The rail's track name and role, right of the jewel, which glows with the track's level.
+        const juce::Rectangle<int> railTitle (layout.rail.getX() + 90, layout.rail.getY() + 35, 180, 50);
+        juce::Image first;
+        const bool shown = waitFor (window, "the plug-in's window at 1440 x 900, mapped, its header, rail and room drawn", [&]
+        {
+            if (! window.find (editor->getWindowHandle(), 1440, 900) || ! window.isViewable())
+                return false;
+            first = window.capture();
+            return drawnIn (first, planKey.toNearestInt()) && drawnIn (first, railTitle) && roomFromTheFront (first);
+        }, 10000);
+        ASSERT_TRUE (shown);
         saveShot (first, "hosted-editor.png");
         const auto ground = first.getPixelAt (300, 300);
         EXPECT_LT (ground.getBrightness(), 0.2f) << ground.toDisplayString (false); // the generic editor's is 0.27
+        expectNoXErrors (window, "opening the editor");
 
-        // STAGE -> PLAN: the PLAN key lights.
-        const auto layout = sennwick::ui::editorLayout (1440, 900, false);
-        const auto planKey = sennwick::ui::header::kZones[(size_t) sennwick::ui::header::zone::plan].area;
-        // The new view's picture is built off the message thread; the key may light a few
-        // frames later on a loaded machine.
+        // STAGE -> PLAN: the PLAN key lights, and the room turns to be seen from above. The
+        // pointer leaves the header at once, so that neither the key's hover nor its tooltip is
+        // taken for the light. The new view's picture is built off the message thread; it may
+        // come a few frames later on a loaded machine.
+        const juce::Point<int> emptyStage (150, 500);
         window.click (planKey.getCentre().toInt());
-        EXPECT_TRUE (pumpUntil ([&] { return differsIn (first, window.capture(), planKey.toNearestInt()); }));
+        window.moveTo (emptyStage);
+        waitFor (window, "one click on PLAN lights its key and turns the room to the plan", [&]
+        {
+            const auto now = window.capture();
+            return differsIn (first, now, planKey.toNearestInt()) && ! roomFromTheFront (now);
+        });
+        expectNoXErrors (window, "the click on PLAN");
 
         // Every track through the hosted editor. The rail opens on the own track (Lead Vox);
         // Tab on the stage (clicked first, so that it has the keys) walks the other sources
@@ -167,53 +248,32 @@ TEST (Vst3Editor, FourHostedTracksAndTheEditorInARealWindow)
                 list.push_back (plainOf (*instance, id));
             return list;
         };
-        // The rail's track name and role, right of the jewel, which glows with the track's level.
-        const juce::Rectangle<int> railTitle (layout.rail.getX() + 90, layout.rail.getY() + 35, 180, 50);
         std::vector<int> reached;
         for (int turn = 0; turn < 4; ++turn)
         {
             SCOPED_TRACE (turn);
             if (turn > 0)
             {
-                // A press on an empty part of the stage gives it the keys without changing the
-                // selection, and takes the pointer off the header, whose tooltips can lie over
-                // the rail's title. The title is read once it has settled; on a loaded machine
-                // the Tab can come before the focus, so it is pressed again until the title
-                // shows another track.
-                const auto settledTitle = [&]
-                {
-                    auto last = window.capture();
-                    for (int i = 0; i < 20; ++i)
-                    {
-                        pumpFor (250);
-                        auto now = window.capture();
-                        if (! differsIn (last, now, railTitle))
-                            return now;
-                        last = now;
-                    }
-                    return last;
-                };
-                bool moved = false;
-                for (int attempt = 0; attempt < 5 && ! moved; ++attempt)
-                {
-                    window.click ({ 150, 500 });
-                    const auto railBefore = settledTitle();
-                    window.key (XK_Tab);
-                    moved = pumpUntil ([&] { return differsIn (railBefore, window.capture(), railTitle); }, 3000)
-                            && differsIn (railBefore, settledTitle(), railTitle);
-                }
-                ASSERT_TRUE (moved);
+                // A press on an empty part of the stage, which changes no selection. The pointer
+                // left the header right after each click there, so no tooltip lies over the
+                // rail's title: it shows the current track until the Tab.
+                window.click (emptyStage);
+                const auto before = window.capture();
+                window.key (XK_Tab);
+                if (! waitFor (window, "one Tab selects another source and the rail shows its name",
+                               [&] { return differsIn (before, window.capture(), railTitle); }))
+                    break;
             }
             const auto before = widths();
             window.press (knob);
             for (int step = 1; step <= 6; ++step)
             {
-                window.dragTo (knob.translated (0, 10 * step));
+                window.moveTo (knob.translated (0, 10 * step));
                 pumpFor (20);
             }
             window.release (knob.translated (0, 60));
             int changed = -1;
-            EXPECT_TRUE (pumpUntil ([&]
+            waitFor (window, "one drag of the rail's WIDTH knob turns one track's width down", [&]
             {
                 const auto now = widths();
                 int count = 0;
@@ -224,13 +284,15 @@ TEST (Vst3Editor, FourHostedTracksAndTheEditorInARealWindow)
                         ++count;
                     }
                 return count == 1;
-            }));
+            });
             if (changed < 0)
                 break;
             reached.push_back (changed);
             window.click (undoKey);
-            EXPECT_TRUE (pumpUntil ([&] { return std::abs (widths()[(size_t) changed] - before[(size_t) changed]) < 1.0e-3f; }))
-                << trackNames[changed];
+            window.moveTo (emptyStage);
+            waitFor (window, juce::String ("one click on the header's undo brings back the width of ") + trackNames[changed],
+                     [&] { return std::abs (widths()[(size_t) changed] - before[(size_t) changed]) < 1.0e-3f; });
+            expectNoXErrors (window, "a turn of the rail's WIDTH knob and its undo");
         }
         ASSERT_FALSE (reached.empty());
         EXPECT_EQ (reached.front(), 0) << "the rail opens on the own track";
@@ -239,28 +301,48 @@ TEST (Vst3Editor, FourHostedTracksAndTheEditorInARealWindow)
         EXPECT_EQ (reached, (std::vector<int> { 0, 1, 2, 3 })) << "in the order " << order;
 
         // The pair on one spot with one tone is listed: the drawer opens on its chip and the
-        // first row's APPLY moves one of the two.
-        window.click (layout.drawer.getCentre());
-        pumpFor (1000);
+        // first row's APPLY moves one of the two. Opening works out the rows and their moves
+        // at once; APPLY is pressed once the drawer shows the first row: its names where the
+        // plan left the stage black, and its APPLY where the empty second row has none.
         const auto open = sennwick::ui::editorLayout (1440, 900, true).drawer;
         const auto geometry = sennwick::ui::drawerGeometry (open.withZeroOrigin().toFloat(), 1.0f);
-        const auto apply = geometry.apply (0).getCentre().toInt() + open.getPosition();
-        saveShot (window.capture(), "hosted-editor-drawer.png");
+        const auto applyArea = [&] (int row) { return geometry.apply (row).toNearestInt() + open.getPosition(); };
+        const auto firstNames = geometry.row (0).withWidth (200.0f).toNearestInt() + open.getPosition();
+        const auto folded = window.capture();
+        window.click (layout.drawer.getCentre());
+        const auto apply = applyArea (0).getCentre();
+        const auto rowShown = [&] (const juce::Image& picture)
+        {
+            if (! differsIn (folded, picture, firstNames))
+                return false;
+            const auto a = applyArea (0), b = applyArea (1);
+            for (int y = 0; y < a.getHeight(); ++y)
+                for (int x = 0; x < a.getWidth(); ++x)
+                    if (picture.getPixelAt (a.getX() + x, a.getY() + y) != picture.getPixelAt (b.getX() + x, b.getY() + y))
+                        return true;
+            return false;
+        };
+        juce::Image drawerShot;
+        waitFor (window, "one click on the chip opens the drawer on the listed pair's row", [&]
+        {
+            drawerShot = window.capture();
+            return rowShown (drawerShot);
+        });
+        saveShot (drawerShot, "hosted-editor-drawer.png");
+        expectNoXErrors (window, "the click on the drawer's chip");
         const auto placeOf = [&] (int i) { return juce::Point<float> (plainOf (*instances[(size_t) i], "x"), plainOf (*instances[(size_t) i], "z")); };
         const auto pairBefore = std::make_pair (placeOf (0), placeOf (1));
-        // The row and its move come with the drawer's own pace (one refresh in six), slower
-        // on a loaded machine; an APPLY without a row does nothing, so it is pressed until
-        // the move lands.
-        bool moved = false;
-        for (int attempt = 0; attempt < 20 && ! moved; ++attempt)
+        window.click (apply);
+        if (waitFor (window, "one click on the first row's APPLY moves one of the pair",
+                     [&] { return std::make_pair (placeOf (0), placeOf (1)) != pairBefore; }))
         {
-            window.click (apply);
-            moved = pumpUntil ([&] { return std::make_pair (placeOf (0), placeOf (1)) != pairBefore; }, 500);
+            EXPECT_NE (placeOf (0) != pairBefore.first, placeOf (1) != pairBefore.second) << "only one of the two moves";
         }
-        EXPECT_TRUE (moved);
+        expectNoXErrors (window, "the click on APPLY");
 
         editor.reset();
         pumpFor (100);
+        expectNoXErrors (window, "closing the editor");
     }
 
     // Deleted in the order the host made them.
@@ -281,6 +363,8 @@ TEST (Vst3Editor, OpenedAndClosedFiftyTimesWhileAudioRuns)
     ASSERT_NE (instances.back(), nullptr);
     instances.back()->prepareToPlay (48000.0, 512);
     sennwick::testsupport::HostAudio audio (playing (instances), trackTones);
+    // Sends nothing; here for the X errors of the host and the plug-in, each of which fails.
+    sennwick::testsupport::HostedWindow window;
     const auto openAndClose = [&]
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (instances[0]->createEditorIfNeeded());
@@ -298,6 +382,7 @@ TEST (Vst3Editor, OpenedAndClosedFiftyTimesWhileAudioRuns)
     pumpFor (50);
     EXPECT_EQ (sennwick::platform::currentThreadCount(), threads);
     EXPECT_EQ (instances[0]->getActiveEditor(), nullptr);
+    expectNoXErrors (window, "fifty openings and closings");
 }
 
 TEST (Vst3Editor, KeysReachTheStageBeforeAnyClickAndAfterAClickOnAnyControl)
@@ -314,34 +399,30 @@ TEST (Vst3Editor, KeysReachTheStageBeforeAnyClickAndAfterAClickOnAnyControl)
     pumpFor (500);
     {
         sennwick::testsupport::HostAudio audio (playing (instances), { 0.13 });
+        // Made before the editor, so that every X error from its opening on is seen.
+        sennwick::testsupport::HostedWindow window;
         std::unique_ptr<juce::AudioProcessorEditor> editor (track.createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
         editor->setTopLeftPosition (0, 0);
         editor->addToDesktop (0);
         editor->setVisible (true);
-        pumpFor (2000);
-        sennwick::testsupport::HostedWindow window;
-        ASSERT_TRUE (window.find (editor->getWindowHandle(), 1440, 900));
-
-        // Waits for what was sent to act, with the display's steady traffic stood in for.
-        const auto waitFor = [&] (const std::function<bool()>& done)
+        // PLAN's key lights while the view is PLAN.
+        const auto planKey = sennwick::ui::header::kZones[(size_t) sennwick::ui::header::zone::plan].area.toNearestInt();
+        const bool shown = waitFor (window, "the plug-in's window at 1440 x 900, mapped, with its header drawn", [&]
         {
-            for (int tick = 0; ! done() && tick < 500; ++tick)
-            {
-                if (tick % 5 == 4)
-                    window.wake();
-                pumpFor (10);
-            }
-            return done();
-        };
+            return window.find (editor->getWindowHandle(), 1440, 900) && window.isViewable()
+                && drawnIn (window.capture(), planKey);
+        }, 10000);
+        ASSERT_TRUE (shown);
+        expectNoXErrors (window, "opening the editor");
+
         const auto key = [&] (unsigned long symbol, bool control, const std::function<bool()>& done, const char* what)
         {
             window.key (symbol, control);
-            EXPECT_TRUE (waitFor (done)) << what;
+            waitFor (window, what, done);
+            expectNoXErrors (window, what);
         };
         const auto x = [&] { return plainOf (track, "x"); };
-        // PLAN's key lights while the view is PLAN.
-        const auto planKey = sennwick::ui::header::kZones[(size_t) sennwick::ui::header::zone::plan].area.toNearestInt();
         const auto planLight = [&]
         {
             const auto picture = window.capture();
@@ -362,18 +443,23 @@ TEST (Vst3Editor, KeysReachTheStageBeforeAnyClickAndAfterAClickOnAnyControl)
 
         // After a click on a control of each panel.
         const auto layout = sennwick::ui::editorLayout (1440, 900, false);
+        const auto open = sennwick::ui::editorLayout (1440, 900, true).drawer;
         window.click (sennwick::ui::header::kZones[(size_t) sennwick::ui::header::zone::stage].area.getCentre().toInt());
-        EXPECT_TRUE (waitFor ([&] { return ! planIsLit(); })) << "the click on STAGE";
+        waitFor (window, "the click on STAGE", [&] { return ! planIsLit(); });
         key (XK_p, false, planIsLit, "P after a click on the header's STAGE key");
 
         const float lock = plainOf (track, "levelLock");
         window.click (layout.rail.getPosition() + juce::Point<int> (96, 613));
-        EXPECT_TRUE (waitFor ([&] { return plainOf (track, "levelLock") != lock; })) << "the click on LEVEL LOCK";
+        waitFor (window, "the click on LEVEL LOCK", [&] { return plainOf (track, "levelLock") != lock; });
         const float x1 = x();
         key (XK_Left, false, [&] { return x() < x1 - 1.0e-3f; }, "an arrow after a click on a rail key");
 
+        const auto closeKey = sennwick::ui::drawerGeometry (open.withZeroOrigin().toFloat(), 1.0f).close().toNearestInt()
+                            + open.getPosition();
+        const auto folded = window.capture();
         window.click (layout.drawer.getCentre());
-        pumpFor (200);
+        waitFor (window, "the click on the drawer's chip opens it",
+                 [&] { return differsIn (folded, window.capture(), closeKey); });
         const float x2 = x();
         key (XK_Right, false, [&] { return x() > x2 + 1.0e-3f; }, "an arrow after a click on the drawer");
 
@@ -382,12 +468,13 @@ TEST (Vst3Editor, KeysReachTheStageBeforeAnyClickAndAfterAClickOnAnyControl)
         pumpFor (200);
         for (const auto symbol : { XK_4, XK_0, XK_Return })
             window.key (symbol);
-        EXPECT_TRUE (waitFor ([&] { return std::abs (plainOf (track, "aim") - 40.0f) < 0.05f; })) << "the typed value";
-        key (XK_p, false, [&] { return ! planIsLit(); }, "P after a value was typed");
+        waitFor (window, "the typed value", [&] { return std::abs (plainOf (track, "aim") - 40.0f) < 0.05f; });
+        key (XK_p, false, [&] { return ! planIsLit() && ! roomFromAbove (window.capture()); }, "P after a value was typed");
         saveShot (window.capture(), "hosted-editor-keys.png");
 
         editor.reset();
         pumpFor (100);
+        expectNoXErrors (window, "closing the editor");
     }
     track.releaseResources();
     instances.clear();

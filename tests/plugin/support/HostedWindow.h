@@ -14,7 +14,13 @@ class HostedWindow
 public:
     /** With movePointer, every pointer event also moves the display's one pointer there (for
         code that asks where it is); without, the events alone carry the position, so that
-        tests running side by side on the display do not move each other's pointer. */
+        tests running side by side on the display do not move each other's pointer.
+
+        While it exists, every X error in the process comes to it (Xlib has one handler for all
+        connections: the host's, the plug-in's and this one's). Only one kind passes: a window
+        at or below the top-level one of find() that went away before a request of this
+        connection reached it. Every other error is kept for xErrors(), and one still kept when
+        the window is destroyed fails the running test. One at a time. */
     explicit HostedWindow (bool movePointer = true);
     ~HostedWindow();
 
@@ -25,8 +31,13 @@ public:
     /** The found window's size, or an empty rectangle. */
     juce::Rectangle<int> bounds() const;
 
+    /** True when the found window and all its ancestors are mapped, so that it can be drawn,
+        read back and given the keyboard focus. */
+    bool isViewable() const;
+
     void press (juce::Point<int> at);
-    void dragTo (juce::Point<int> at);
+    /** Moves the pointer there: a drag while pressed, a hover otherwise. */
+    void moveTo (juce::Point<int> at);
     void release (juce::Point<int> at);
 
     /** Press and release at one point. */
@@ -42,8 +53,17 @@ public:
         sent sends this now and then, as a display's steady traffic would. */
     void wake();
 
-    /** The window's pixels as they are on the display now. */
+    /** The window's pixels as they are on the display now. A picture that cannot be read fails
+        the running test with the reason and gives an invalid image, which a caller must never
+        take for a change. */
     juce::Image capture() const;
+
+    /** How many captures have failed so far. */
+    int failedCaptures() const;
+
+    /** The X errors kept since the last call, one line each, after every request this
+        connection sent has been answered; empty when there were none. */
+    juce::StringArray xErrors();
 
     struct Connection;
 
