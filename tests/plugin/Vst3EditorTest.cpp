@@ -131,9 +131,8 @@ bool drawnIn (const juce::Image& picture, juce::Rectangle<int> area)
 
 /** The mean brightness where the room's left wall stands seen from the front: 0.16 once it is
     drawn whole; the plan from above leaves the stage black there (0.03), and the quarter-second
-    fade between the two views passes through the values between, so a view that leaves its
-    own value has begun to turn. Not a number for a picture that could not be read, so that it
-    meets no bound. */
+    fade between the two views passes through the values between. Not a number for a picture
+    that could not be read, so that it meets no bound. */
 float wallBrightness (const juce::Image& picture)
 {
     if (! picture.isValid())
@@ -229,7 +228,7 @@ TEST (Vst3Editor, FourHostedTracksAndTheEditorInARealWindow)
         waitFor (window, "one click on PLAN lights its key and turns the room to the plan", [&]
         {
             const auto now = window.capture();
-            return differsIn (first, now, planKey.toNearestInt()) && ! roomFromTheFront (now);
+            return differsIn (first, now, planKey.toNearestInt()) && roomFromAbove (now);
         });
         expectNoXErrors (window, "the click on PLAN");
 
@@ -469,7 +468,7 @@ TEST (Vst3Editor, KeysReachTheStageBeforeAnyClickAndAfterAClickOnAnyControl)
         for (const auto symbol : { XK_4, XK_0, XK_Return })
             window.key (symbol);
         waitFor (window, "the typed value", [&] { return std::abs (plainOf (track, "aim") - 40.0f) < 0.05f; });
-        key (XK_p, false, [&] { return ! planIsLit() && ! roomFromAbove (window.capture()); }, "P after a value was typed");
+        key (XK_p, false, [&] { return ! planIsLit() && roomFromTheFront (window.capture()); }, "P after a value was typed");
         saveShot (window.capture(), "hosted-editor-keys.png");
 
         editor.reset();

@@ -91,8 +91,13 @@ bool StageView::update (double now)
 
     const auto changed = renderer->render (glowLevels());
 
+    // The fade's last frame on screen may be one from before its end: once the old picture
+    // goes, the whole view is drawn again without it.
     if (heldPicture.isValid() && frameTime - heldSince >= heldPictureSeconds)
+    {
         heldPicture = {};
+        repaintAll = true;
+    }
 
     if (repaintAll || dragState.dragging || heldPicture.isValid())
     {

@@ -84,6 +84,9 @@ public:
     /** True while a new picture is being built. */
     bool isBuilding() const noexcept { return pendingRenderer != nullptr; }
 
+    /** Whether the picture before the last swap is still fading out over the new one. */
+    bool isFading() const noexcept { return heldPicture.isValid(); }
+
     /** The accessible child of each source, in source order. */
     const std::vector<std::unique_ptr<SourceElement>>& sourceElements() const noexcept { return elements; }
 

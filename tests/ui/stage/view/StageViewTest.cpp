@@ -555,8 +555,18 @@ TEST_F (StageViewTest, AfterASwapTheOldPictureFadesOutOverAQuarterSecond)
     }
     ASSERT_EQ (v.currentRenderer().getInputs().viewKind, PLAN) << "the plan was never swapped in";
     const auto atSwap = picture();
+    // A loaded machine may have shown the fade's last frame from before its end; the frame
+    // that lets the old picture go draws the whole view again.
+    bool lastFadeFrameRepaintsAll = false;
     for (int i = 0; i < 20; ++i)
+    {
+        const bool fading = v.isFading();
         frame();
+        if (fading && ! v.isFading())
+            lastFadeFrameRepaintsAll = v.repaintedArea().containsRectangle (v.getLocalBounds());
+    }
+    EXPECT_FALSE (v.isFading()) << "the fade ends within a quarter second";
+    EXPECT_TRUE (lastFadeFrameRepaintsAll) << "the view is drawn whole once the old picture goes";
     const auto after = picture();
     EXPECT_GT (difference (before, after), 0.02) << "the views differ";
     EXPECT_LT (difference (before, atSwap), 0.2 * difference (before, after)) << "the old picture covers the new at first";
