@@ -3,6 +3,7 @@
 #include "core/member/MemberClock.h"
 #include "core/member/MemberHost.h"
 #include "core/stage/MemberRecord.h"
+#include "core/member/StageRecords.h"
 #include "core/member/StageTransport.h"
 #include "core/stage/Uuid.h"
 #include "core/peers/Command.h"
@@ -212,14 +213,13 @@ private:
 
     juce::RangedAudioParameter* parameterById (std::string_view id) const;
     float plainValue (std::string_view id) const;
-    bool isEligible (const MemberRecord& own, const MemberRecord& peer) const;
     TouchEntry* findTouch (const juce::RangedAudioParameter& parameter);
     bool hasGlide (const juce::RangedAudioParameter& parameter) const;
     void removeGlide (const juce::RangedAudioParameter& parameter);
     void applyFindings (std::uint64_t now);
     void advanceGlides (std::uint64_t now);
     void closeIdleTouches (std::uint64_t now);
-    bool followSettledSplit (const MemberRecord& own, std::uint64_t now);
+    bool followSettledSplit (const StageRecords& stage, const StageRecords::Row& own, std::uint64_t now);
 
     MemberHost& host;
     StageTransport& transport;
@@ -265,7 +265,6 @@ private:
     std::uint64_t firstPublish = 0;
     std::uint64_t otherStageSince = 0;
     std::vector<PeerGlobalsEntry> peerList, nextPeerList;
-    std::vector<MemberRecord> stageRecords;
     std::vector<TouchEntry> touches;
     std::vector<Glide> glides;
     std::array<std::array<std::uint8_t, textBufferSize>, 2> textBuffers {};

@@ -79,12 +79,12 @@ void StageMember::autoPlace()
         if (isDefaultPlot (p.id))
             plot = &p;
 
-    transport.copyStageRecords (stageRecords);
+    const auto stage = transport.stageRecords();
     const auto now = clock.wallClockMillis();
 
     std::vector<BatchEntry> batch;
     std::vector<juce::Point<float>> occupied;
-    for (const auto& r : stageRecords)
+    for (const auto& r : stage->all())
     {
         if (r.hostProcessId() != own.hostProcessId() || r.hostProcessStartTime() != own.hostProcessStartTime())
             continue;
