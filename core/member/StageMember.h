@@ -2,6 +2,7 @@
 #include "core/member/AnalysisHistory.h"
 #include "core/member/MemberClock.h"
 #include "core/member/MemberHost.h"
+#include "core/member/PeerGlobalsList.h"
 #include "core/stage/MemberRecord.h"
 #include "core/member/StageRecords.h"
 #include "core/member/StageTransport.h"
@@ -26,16 +27,6 @@ using PeerFindings = peers::PeerFindings;
 
 /** True when the plot id is the one automatic placement prefers. */
 bool isDefaultPlot (const juce::String& plotId);
-
-/** A peer the member follows: the last revision it saw and the one it adopted or passed over. */
-struct PeerGlobalsEntry
-{
-    std::uint32_t processId = 0;
-    std::uint64_t memberId = 0;
-    std::uint32_t followedRevision = 0;
-    std::uint32_t lastRevision = 0;
-    std::uint64_t changedAt = 0;
-};
 
 /** One instance's presence on the shared stage.
 
@@ -264,7 +255,7 @@ private:
     bool reidentified = false;
     std::uint64_t firstPublish = 0;
     std::uint64_t otherStageSince = 0;
-    std::vector<PeerGlobalsEntry> peerList, nextPeerList;
+    PeerGlobalsList peerList, nextPeerList;
     std::vector<TouchEntry> touches;
     std::vector<Glide> glides;
     std::array<std::array<std::uint8_t, textBufferSize>, 2> textBuffers {};

@@ -6,7 +6,6 @@
 // come to over a thousand lines.
 #include "core/member/StageMember.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace sennwick::stage
@@ -28,14 +27,6 @@ bool isEligible (const Row& own, const Row& peer) noexcept
     if (peer.hasFlag (F::standalone) || ! peer.takesPart)
         return false;
     return ! (peer.processId == own.processId && peer.memberId == own.memberId);
-}
-/** The first entry of the peer in the list; null when it has none. */
-PeerGlobalsEntry* findPeer (std::vector<PeerGlobalsEntry>& list, std::uint32_t processId, std::uint64_t memberId)
-{
-    const auto found = std::find_if (list.begin(), list.end(), [processId, memberId] (const PeerGlobalsEntry& e) {
-        return e.processId == processId && e.memberId == memberId;
-    });
-    return found != list.end() ? &*found : nullptr;
 }
 } // namespace
 
@@ -85,7 +76,7 @@ void StageMember::followPeerGlobals()
         if (! isEligible (own, r))
             continue;
 
-        const auto* found = findPeer (peerList, r.processId, r.memberId);
+        const auto* found = peerList.find (r.processId, r.memberId);
         const auto known = found != nullptr;
 
         PeerGlobalsEntry entry { r.processId, r.memberId, r.revision, r.revision, now };
@@ -154,7 +145,7 @@ bool StageMember::followSettledSplit (const StageRecords& stage, const Row& own,
             continue;
         if (r.hasFlag (F::globalsChangedOutside) || r.hasFlag (F::restored))
             return false;
-        const auto* entry = findPeer (peerList, r.processId, r.memberId);
+        const auto* entry = peerList.find (r.processId, r.memberId);
         if (entry == nullptr || now - entry->changedAt < followStableMillis)
             return false;
         if (r.revision > winner->revision || (r.revision == winner->revision && peers::isOlder (r, *winner)))
