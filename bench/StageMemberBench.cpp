@@ -53,6 +53,11 @@ void BM_StageRound (benchmark::State& state)
             p->stageMember().tick();
     }
     state.SetItemsProcessed (state.iterations() * state.range (0));
+    // Other processes of this user on the machine share the stage's mapping, and every member
+    // reads their records too (and passes over them): say how many there were.
+    std::vector<sennwick::peers::SnapshotEntry> snapshot;
+    sennwick::peers::PeerHub::instance().copySnapshot (snapshot);
+    state.counters["records"] = (double) snapshot.size();
 }
 
 void BM_MemberPublish (benchmark::State& state)
