@@ -71,7 +71,9 @@ void StageMember::autoPlace()
     if (! atDefaults (own))
         return; // an instance that already has a place keeps it
 
-    const auto plots = loadPlotPresets();
+    // The presets are embedded and never change: parsed once for all the members a project
+    // loads at once, not once for each.
+    static const auto plots = loadPlotPresets();
     if (plots.empty())
         return;
     const auto* plot = &plots.front();
