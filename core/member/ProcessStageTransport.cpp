@@ -17,15 +17,26 @@ public:
     void addMember (StageMember& member) override { peers::PeerHub::instance().addMember (member); }
     void removeMember (StageMember& member) override { peers::PeerHub::instance().removeMember (member); }
 
-    void copyStageRecords (std::vector<MemberRecord>& records) override
+    std::shared_ptr<const StageRecords> stageRecords() override
     {
-        // Message thread only: the entry list is reused, so a tick copies without allocating.
+        // Message thread only. Every member of the process compares itself with the whole stage
+        // on each of its ticks: they share the records of each snapshot, read once when the
+        // hub has taken a new one, instead of each copying them every 33 ms.
         JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
-        peers::PeerHub::instance().copySnapshot (entries);
-        records.clear();
+        auto& hub = peers::PeerHub::instance();
+        if (newest != nullptr && hub.snapshotGeneration() == newestGeneration)
+            return newest;
+
+        newestGeneration = hub.copySnapshot (entries);
+        // Refilled in place once no member holds the last ones (a member keeps them only during
+        // its tick), so a new snapshot costs no allocation.
+        if (newest == nullptr || newest.use_count() > 1)
+            newest = std::make_shared<StageRecords>();
+        newest->clear();
         for (const auto& e : entries)
             if (e.stale == 0)
-                records.push_back (e.record);
+                newest->add (e.record);
+        return newest;
     }
 
     std::uint32_t hostProcessId() const override { return peers::PeerHub::instance().host().processId; }
@@ -33,6 +44,8 @@ public:
 
 private:
     std::vector<peers::SnapshotEntry> entries;
+    std::shared_ptr<StageRecords> newest;
+    std::uint64_t newestGeneration = 0;
 };
 } // namespace
 

@@ -26,6 +26,15 @@ std::uint64_t randomId64()
     return v;
 }
 
+// Each row's parameter key, so that a lookup by id compares numbers and then one id, not the
+// ids of the rows before it: a publish reads nineteen values by id, on every member's tick.
+constexpr auto rowKeys = [] {
+    std::array<std::uint32_t, params::kNumParameters> keys {};
+    for (std::size_t row = 0; row < keys.size(); ++row)
+        keys[row] = params::parameterKey (params::kParameterSpecs[row].id);
+    return keys;
+}();
+
 bool isStageWideId (const juce::String& id)
 {
     return id == "room" || id == "size" || id == "bright" || id == "amount" || id == "seat" || id == "array";
@@ -71,8 +80,12 @@ StageMember::~StageMember()
 //==============================================================================
 juce::RangedAudioParameter* StageMember::parameterById (std::string_view parameterId) const
 {
-    const auto row = params::parameterIndex (parameterId);
-    return row < 0 ? nullptr : parametersByRow[(std::size_t) row];
+    // The first row whose id is this one, as params::parameterIndex finds it.
+    const auto key = params::parameterKey (parameterId);
+    for (std::size_t row = 0; row < rowKeys.size(); ++row)
+        if (rowKeys[row] == key && params::kParameterSpecs[row].id == parameterId)
+            return parametersByRow[row];
+    return nullptr;
 }
 
 float StageMember::plainValue (std::string_view parameterId) const
@@ -86,8 +99,8 @@ juce::RangedAudioParameter* StageMember::parameterForKey (std::uint32_t key) con
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
-    for (std::size_t row = 0; row < parametersByRow.size(); ++row)
-        if (params::parameterKey (params::kParameterSpecs[row].id) == key)
+    for (std::size_t row = 0; row < rowKeys.size(); ++row)
+        if (rowKeys[row] == key)
             return parametersByRow[row];
     if (key == params::parameterKey ("bypass"))
         return parameterById ("bypass");

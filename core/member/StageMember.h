@@ -2,7 +2,9 @@
 #include "core/member/AnalysisHistory.h"
 #include "core/member/MemberClock.h"
 #include "core/member/MemberHost.h"
+#include "core/member/PeerGlobalsList.h"
 #include "core/stage/MemberRecord.h"
+#include "core/member/StageRecords.h"
 #include "core/member/StageTransport.h"
 #include "core/stage/Uuid.h"
 #include "core/peers/Command.h"
@@ -25,16 +27,6 @@ using PeerFindings = peers::PeerFindings;
 
 /** True when the plot id is the one automatic placement prefers. */
 bool isDefaultPlot (const juce::String& plotId);
-
-/** A peer the member follows: the last revision it saw and the one it adopted or passed over. */
-struct PeerGlobalsEntry
-{
-    std::uint32_t processId = 0;
-    std::uint64_t memberId = 0;
-    std::uint32_t followedRevision = 0;
-    std::uint32_t lastRevision = 0;
-    std::uint64_t changedAt = 0;
-};
 
 /** One instance's presence on the shared stage.
 
@@ -212,14 +204,13 @@ private:
 
     juce::RangedAudioParameter* parameterById (std::string_view id) const;
     float plainValue (std::string_view id) const;
-    bool isEligible (const MemberRecord& own, const MemberRecord& peer) const;
     TouchEntry* findTouch (const juce::RangedAudioParameter& parameter);
     bool hasGlide (const juce::RangedAudioParameter& parameter) const;
     void removeGlide (const juce::RangedAudioParameter& parameter);
     void applyFindings (std::uint64_t now);
     void advanceGlides (std::uint64_t now);
     void closeIdleTouches (std::uint64_t now);
-    bool followSettledSplit (const MemberRecord& own, std::uint64_t now);
+    bool followSettledSplit (const StageRecords& stage, const StageRecords::Row& own, std::uint64_t now);
 
     MemberHost& host;
     StageTransport& transport;
@@ -264,8 +255,7 @@ private:
     bool reidentified = false;
     std::uint64_t firstPublish = 0;
     std::uint64_t otherStageSince = 0;
-    std::vector<PeerGlobalsEntry> peerList, nextPeerList;
-    std::vector<MemberRecord> stageRecords;
+    PeerGlobalsList peerList, nextPeerList;
     std::vector<TouchEntry> touches;
     std::vector<Glide> glides;
     std::array<std::array<std::uint8_t, textBufferSize>, 2> textBuffers {};

@@ -71,7 +71,9 @@ void StageMember::autoPlace()
     if (! atDefaults (own))
         return; // an instance that already has a place keeps it
 
-    const auto plots = loadPlotPresets();
+    // The presets are embedded and never change: parsed once for all the members a project
+    // loads at once, not once for each.
+    static const auto plots = loadPlotPresets();
     if (plots.empty())
         return;
     const auto* plot = &plots.front();
@@ -79,12 +81,12 @@ void StageMember::autoPlace()
         if (isDefaultPlot (p.id))
             plot = &p;
 
-    transport.copyStageRecords (stageRecords);
+    const auto stage = transport.stageRecords();
     const auto now = clock.wallClockMillis();
 
     std::vector<BatchEntry> batch;
     std::vector<juce::Point<float>> occupied;
-    for (const auto& r : stageRecords)
+    for (const auto& r : stage->all())
     {
         if (r.hostProcessId() != own.hostProcessId() || r.hostProcessStartTime() != own.hostProcessStartTime())
             continue;

@@ -12,41 +12,47 @@ namespace sennwick::stage
 {
 namespace
 {
+using Row = StageRecords::Row;
+
 constexpr std::array<std::string_view, MemberRecord::kNumStamped> stageWideIds { "room", "size", "bright", "amount", "seat", "array" };
 
-} // namespace
-
-bool StageMember::isEligible (const MemberRecord& own, const MemberRecord& peer) const
+/** Whether the peer's record takes part in the member's agreement on the stage-wide settings. */
+bool isEligible (const Row& own, const Row& peer) noexcept
 {
     using F = MemberRecord::Flag;
-    if (peer.hostProcessId() != own.hostProcessId() || peer.hostProcessStartTime() != own.hostProcessStartTime())
+    if (peer.hostProcessId != own.hostProcessId || peer.hostStartTime != own.hostStartTime)
         return false;
-    if (! own.stageId().isNil() && ! peer.stageId().isNil() && own.stageId() != peer.stageId())
+    if (own.hasStage && peer.hasStage && own.stage != peer.stage)
         return false;
-    if (peer.hasFlag (F::standalone) || ! peers::takesPartInStage (peer))
+    if (peer.hasFlag (F::standalone) || ! peer.takesPart)
         return false;
-    return ! (peer.processId() == own.processId() && peer.memberId() == own.memberId());
+    return ! (peer.processId == own.processId && peer.memberId == own.memberId);
 }
+} // namespace
 
 void StageMember::syncGlobals()
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
-    const auto own = copyRecord();
-    transport.copyStageRecords (stageRecords);
+    const auto own = Row::of (copyRecord());
+    const auto stage = transport.stageRecords();
 
-    const MemberRecord* best = nullptr;
-    for (const auto& r : stageRecords)
+    const Row* best = nullptr;
+    std::size_t bestIndex = 0;
+    for (std::size_t i = 0; i < stage->size(); ++i)
     {
+        const auto& r = stage->row (i);
         if (! isEligible (own, r))
             continue;
-        if (best == nullptr || r.globalsRevision() > best->globalsRevision()
-            || (r.globalsRevision() == best->globalsRevision() && r.startTime() < best->startTime()))
+        if (best == nullptr || r.revision > best->revision || (r.revision == best->revision && r.startTime < best->startTime))
+        {
             best = &r;
+            bestIndex = i;
+        }
     }
 
-    if (best != nullptr && best->globalsStamp() != own.globalsStamp())
-        applyGlobals (*best);
+    if (best != nullptr && best->stamp != own.stamp)
+        applyGlobals (stage->record (bestIndex));
 }
 
 void StageMember::followPeerGlobals()
@@ -56,31 +62,28 @@ void StageMember::followPeerGlobals()
     using F = MemberRecord::Flag;
     const auto now = clock.monotonicMillis();
     const auto holdUntil = restoreHoldUntil.load();
-    const auto own = copyRecord();
-    transport.copyStageRecords (stageRecords);
+    const auto own = Row::of (copyRecord());
+    const auto stage = transport.stageRecords();
 
     nextPeerList.clear();
     int changed = 0;
-    const MemberRecord* candidate = nullptr;
-    std::size_t candidateEntry = 0;
+    const Row* candidate = nullptr;
+    std::size_t candidateIndex = 0, candidateEntry = 0;
 
-    for (const auto& r : stageRecords)
+    for (std::size_t i = 0; i < stage->size(); ++i)
     {
+        const auto& r = stage->row (i);
         if (! isEligible (own, r))
             continue;
 
-        const auto processId = r.processId();
-        const auto memberId = r.memberId();
-        const auto found = std::find_if (peerList.begin(), peerList.end(), [processId, memberId] (const PeerGlobalsEntry& e) {
-            return e.processId == processId && e.memberId == memberId;
-        });
-        const auto known = found != peerList.end();
+        const auto* found = peerList.find (r.processId, r.memberId);
+        const auto known = found != nullptr;
 
-        PeerGlobalsEntry entry { processId, memberId, r.globalsRevision(), r.globalsRevision(), now };
+        PeerGlobalsEntry entry { r.processId, r.memberId, r.revision, r.revision, now };
         if (known)
             entry = *found;
 
-        const auto revision = r.globalsRevision();
+        const auto revision = r.revision;
         if (revision != entry.lastRevision)
             entry.changedAt = now;
 
@@ -89,12 +92,13 @@ void StageMember::followPeerGlobals()
             // A change seen in these states is never adopted later.
             entry.followedRevision = revision;
         }
-        else if (r.hasFlag (F::globalsChangedOutside) && r.globalsStamp() != own.globalsStamp())
+        else if (r.hasFlag (F::globalsChangedOutside) && r.stamp != own.stamp)
         {
             ++changed;
-            if (entry.followedRevision < revision && (candidate == nullptr || revision > candidate->globalsRevision()))
+            if (entry.followedRevision < revision && (candidate == nullptr || revision > candidate->revision))
             {
                 candidate = &r;
+                candidateIndex = i;
                 candidateEntry = nextPeerList.size();
             }
         }
@@ -110,17 +114,17 @@ void StageMember::followPeerGlobals()
         auto& entry = peerList[candidateEntry];
         if (changed <= 1 && ! own.hasFlag (F::globalsChangedOutside) && now - entry.changedAt >= followStableMillis)
         {
-            entry.followedRevision = candidate->globalsRevision();
-            applyGlobals (*candidate);
+            entry.followedRevision = candidate->revision;
+            applyGlobals (stage->record (candidateIndex));
         }
         return;
     }
 
     if (changed == 0)
-        followSettledSplit (own, now);
+        followSettledSplit (*stage, own, now);
 }
 
-bool StageMember::followSettledSplit (const MemberRecord& own, std::uint64_t now)
+bool StageMember::followSettledSplit (const StageRecords& stage, const Row& own, std::uint64_t now)
 {
     // Changes on two instances that end together leave the stage split for good: each sees
     // the other still flagged for one more tick and adopts it (the two swap values), or both
@@ -132,30 +136,32 @@ bool StageMember::followSettledSplit (const MemberRecord& own, std::uint64_t now
     if (own.hasFlag (F::globalsChangedOutside) || own.hasFlag (F::restored) || now < restoreHoldUntil.load())
         return false;
 
-    const MemberRecord* winner = &own;
-    for (const auto& r : stageRecords)
+    const Row* winner = &own;
+    std::size_t winnerIndex = 0;
+    for (std::size_t i = 0; i < stage.size(); ++i)
     {
+        const auto& r = stage.row (i);
         if (! isEligible (own, r))
             continue;
         if (r.hasFlag (F::globalsChangedOutside) || r.hasFlag (F::restored))
             return false;
-        const auto entry = std::find_if (peerList.begin(), peerList.end(), [&r] (const PeerGlobalsEntry& e) {
-            return e.processId == r.processId() && e.memberId == r.memberId();
-        });
-        if (entry == peerList.end() || now - entry->changedAt < followStableMillis)
+        const auto* entry = peerList.find (r.processId, r.memberId);
+        if (entry == nullptr || now - entry->changedAt < followStableMillis)
             return false;
-        if (r.globalsRevision() > winner->globalsRevision()
-            || (r.globalsRevision() == winner->globalsRevision() && peers::isOlder (r, *winner)))
+        if (r.revision > winner->revision || (r.revision == winner->revision && peers::isOlder (r, *winner)))
+        {
             winner = &r;
+            winnerIndex = i;
+        }
     }
 
-    if (winner == &own || winner->globalsStamp() == own.globalsStamp())
+    if (winner == &own || winner->stamp == own.stamp)
         return false;
 
     for (auto& e : peerList)
-        if (e.processId == winner->processId() && e.memberId == winner->memberId())
-            e.followedRevision = winner->globalsRevision();
-    applyGlobals (*winner);
+        if (e.processId == winner->processId && e.memberId == winner->memberId)
+            e.followedRevision = winner->revision;
+    applyGlobals (stage.record (winnerIndex));
     return true;
 }
 

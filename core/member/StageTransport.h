@@ -1,8 +1,8 @@
 #pragma once
-#include "core/stage/MemberRecord.h"
+#include "core/member/StageRecords.h"
 
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace sennwick::stage
 {
@@ -22,9 +22,10 @@ public:
     /** Unlists the member and releases its slots. Message thread, after its timer stopped. */
     virtual void removeMember (StageMember& member) = 0;
 
-    /** Replaces records with the verified records of the newest snapshot, in snapshot order
-        (stale records are never in it). Keeps the vector's capacity. Message thread. */
-    virtual void copyStageRecords (std::vector<MemberRecord>& records) = 0;
+    /** The verified records of the newest snapshot, in snapshot order (stale records are never
+        in it). The members of a process may be handed the same records for as long as the
+        snapshot stands; they never change. Message thread. */
+    virtual std::shared_ptr<const StageRecords> stageRecords() = 0;
 
     /** The process id of the host process resolved above this process. */
     virtual std::uint32_t hostProcessId() const = 0;

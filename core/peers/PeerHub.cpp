@@ -143,10 +143,11 @@ PostResult PeerHub::send (const Uuid& target, Command command, std::uint64_t sen
     return segment.isOpen() ? segment.send (target, command) : PostResult::notFound;
 }
 
-void PeerHub::copySnapshot (std::vector<SnapshotEntry>& list) const
+std::uint64_t PeerHub::copySnapshot (std::vector<SnapshotEntry>& list) const
 {
     std::lock_guard<std::mutex> lock (snapshotLock);
     list.assign (front->data(), front->data() + front->size());
+    return generation.load (std::memory_order_relaxed);
 }
 
 void PeerHub::snapshotCounts (int& overflow, int& registryVisits, int& mappingVisits) const
@@ -230,6 +231,7 @@ void PeerHub::tick()
     {
         std::lock_guard<std::mutex> snapshot (snapshotLock);
         std::swap (front, back);
+        generation.fetch_add (1, std::memory_order_acq_rel);
     }
 
     // Only this thread writes the buffers, so the front one is read here without the lock.

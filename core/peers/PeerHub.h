@@ -62,8 +62,13 @@ public:
         not in this process. Takes no hub lock; any thread. */
     PostResult send (const Uuid& target, Command command, std::uint64_t senderMemberId) noexcept;
 
-    /** Replaces list with the newest snapshot. Any thread. */
-    void copySnapshot (std::vector<SnapshotEntry>& list) const;
+    /** Replaces list with the newest snapshot and returns that snapshot's generation. Any thread. */
+    std::uint64_t copySnapshot (std::vector<SnapshotEntry>& list) const;
+
+    /** The generation of the newest snapshot: 0 before the first, then raised by one with each
+        snapshot the worker takes. Readers that keep what they derived from a snapshot compare
+        it to know whether there is a newer one. Any thread; takes no lock. */
+    std::uint64_t snapshotGeneration() const noexcept { return generation.load (std::memory_order_acquire); }
 
     /** One pass of the worker; public so that tests can drive the hub without its thread. */
     void tick();
@@ -111,6 +116,7 @@ private:
 
     mutable std::mutex snapshotLock;
     std::unique_ptr<HubSnapshot> front, back;
+    std::atomic<std::uint64_t> generation { 0 }; // raised under the snapshot lock with each swap
 
     std::unique_ptr<BandSpectrum> spectrum;
     std::vector<MemberRecord> records;

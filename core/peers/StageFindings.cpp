@@ -21,11 +21,6 @@ namespace
         return memberA < memberB;
     }
 
-    bool isOlderRow (const FindingsRow& a, const FindingsRow& b) noexcept
-    {
-        return older (a.startTime, a.processId, a.memberId, b.startTime, b.processId, b.memberId);
-    }
-
     bool sameMember (const FindingsRow& a, const FindingsRow& b) noexcept
     {
         return a.processId == b.processId && a.memberId == b.memberId;
@@ -54,7 +49,7 @@ namespace
             const FindingsRow& r = rowAt (i);
 
             // A copy may live anywhere: compare uuids whatever the host, stale or not.
-            if (r.uuid == own.uuid && isOlderRow (r, own))
+            if (r.uuid == own.uuid && isOlder (r, own))
                 f.cloneFound = true;
 
             if (! fellow (r, own))
@@ -64,12 +59,12 @@ namespace
                 ++seen;
                 revision = std::max (revision, r.revision);
             }
-            if (r.hasStage && (oldestWithStage < 0 || isOlderRow (r, oldest)))
+            if (r.hasStage && (oldestWithStage < 0 || isOlder (r, oldest)))
             {
                 oldestWithStage = i;
                 oldest = r;
             }
-            if (! sameMember (r, own) && isOlderRow (r, own))
+            if (! sameMember (r, own) && isOlder (r, own))
                 olderFellow = true;
         }
 
@@ -135,6 +130,8 @@ FindingsRow FindingsRow::of (const MemberRecord& record, bool stale) noexcept
     row.processId = record.processId();
     row.hostProcessId = record.hostProcessId();
     row.revision = record.globalsRevision();
+    row.stamp = record.globalsStamp();
+    row.flags = record.flags();
     row.hasStage = ! row.stage.isNil();
     row.takesPart = ! stale && takesPartInStage (record);
     return row;
@@ -143,6 +140,11 @@ FindingsRow FindingsRow::of (const MemberRecord& record, bool stale) noexcept
 bool isOlder (const MemberRecord& a, const MemberRecord& b) noexcept
 {
     return older (a.startTime(), a.processId(), a.memberId(), b.startTime(), b.processId(), b.memberId());
+}
+
+bool isOlder (const FindingsRow& a, const FindingsRow& b) noexcept
+{
+    return older (a.startTime, a.processId, a.memberId, b.startTime, b.processId, b.memberId);
 }
 
 bool takesPartInStage (const MemberRecord& r) noexcept { return ! r.hasFlag (MemberRecord::Flag::foreign); }

@@ -16,9 +16,10 @@ struct PeerFindings
     std::optional<Uuid> otherStage;      // a stage of two or more others the member could move to
 };
 
-/** The fields of one record that the findings read, taken out of its bytes once. The hub
-    compares every local member with every snapshot record on each tick, so it reads each
-    record's fields once per tick instead of once per pair. */
+/** The fields of one record that the stage's rules read, taken out of its bytes once. The hub
+    compares every local member with every snapshot record on each tick, and so does every
+    member when it follows the stage-wide settings, so each record's fields are read once per
+    snapshot instead of once per pair. */
 struct FindingsRow
 {
     Uuid uuid;
@@ -29,14 +30,21 @@ struct FindingsRow
     std::uint32_t processId = 0;
     std::uint32_t hostProcessId = 0;
     std::uint32_t revision = 0;
+    std::uint32_t stamp = 0; // the globals stamp
+    std::uint32_t flags = 0;
     bool hasStage = false;
     bool takesPart = false; // not stale, and not left out of stage membership (0x200)
+
+    bool hasFlag (std::uint32_t bit) const noexcept { return (flags & bit) != 0; }
 
     static FindingsRow of (const MemberRecord& record, bool stale = false) noexcept;
 };
 
 /** Record order: a is older than b by start time, then process id (signed), then member id. */
 bool isOlder (const MemberRecord& a, const MemberRecord& b) noexcept;
+
+/** The same order over the rows of two records. */
+bool isOlder (const FindingsRow& a, const FindingsRow& b) noexcept;
 
 /** Whether a record takes part in stage membership: records flagged "left out" (0x200) never do. */
 bool takesPartInStage (const MemberRecord& r) noexcept;

@@ -470,6 +470,41 @@ TEST_F (StageFixture, AutomationEndingOnTwoInstancesAtOnceStillConverges)
     }
 }
 
+TEST_F (StageFixture, MembersSharingOneSnapshotEachJudgeItByTheirOwnRecord)
+{
+    // Two members of one host on two stages read the same records; a peer of the first
+    // one's stage changes its settings.
+    auto& first = add();
+    auto& second = add();
+    const auto firstStage = Uuid::random();
+    first.doc.stageId = firstStage;
+    second.doc.stageId = Uuid::random();
+    step (StageMember::dueMillis); // past the join sync
+
+    auto peer = peerRecord (77, clock.wall - 60000);
+    peer.setStageId (firstStage);
+    setGlobals (peer, 0.0f, first.member->readRecord().globalsRevision());
+    peer.setGlobalsStamp (first.member->readRecord().globalsStamp());
+    const auto stepWithPeer = [&] {
+        clock.advance (StageMember::tickMillis);
+        transport.snapshotMembers();
+        transport.records.push_back (peer);
+        ASSERT_EQ (transport.stageRecords().get(), transport.stageRecords().get());
+        for (auto& p : processors)
+            p->member->tick();
+    };
+    stepWithPeer(); // first sight
+
+    setGlobals (peer, 3.0f, 9);
+    peer.setFlags (Flag::always | Flag::globalsChangedOutside);
+    for (int i = 0; i < 10; ++i)
+        stepWithPeer();
+    EXPECT_EQ (first.plain ("room"), 3.0f);
+    EXPECT_EQ (first.member->readRecord().globalsStamp(), peer.globalsStamp());
+    EXPECT_EQ (second.plain ("room"), 0.0f);
+    EXPECT_NE (second.member->readRecord().globalsStamp(), peer.globalsStamp());
+}
+
 //==============================================================================
 TEST_F (StageFixture, FindingsOverSyntheticRecordsDriveTheMembers)
 {

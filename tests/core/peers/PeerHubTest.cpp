@@ -381,6 +381,35 @@ TEST (PeerHub, WithoutTheMappingOnlyTheRegistry)
     hub.removeMember (b);
 }
 
+TEST (PeerHub, EverySnapshotComesWithANewGeneration)
+{
+    PeerHub hub (testHub (""));
+    FakeMember m (1);
+    hub.addMember (m);
+    std::vector<SnapshotEntry> snapshot;
+    EXPECT_EQ (hub.snapshotGeneration(), 0u);
+    EXPECT_EQ (hub.copySnapshot (snapshot), 0u);
+    EXPECT_TRUE (snapshot.empty());
+
+    hub.tick();
+    EXPECT_EQ (hub.snapshotGeneration(), 1u);
+    EXPECT_EQ (hub.copySnapshot (snapshot), 1u);
+    ASSERT_EQ (snapshot.size(), 1u);
+    EXPECT_EQ (snapshot[0].record.globalsRevision(), 0u);
+
+    // A change reaches the next snapshot, and that snapshot has a generation of its own.
+    {
+        std::lock_guard<std::mutex> l (m.lock);
+        m.record.setGlobalsRevision (5);
+    }
+    hub.tick();
+    EXPECT_EQ (hub.snapshotGeneration(), 2u);
+    EXPECT_EQ (hub.copySnapshot (snapshot), 2u);
+    ASSERT_EQ (snapshot.size(), 1u);
+    EXPECT_EQ (snapshot[0].record.globalsRevision(), 5u);
+    hub.removeMember (m);
+}
+
 TEST (PeerHub, DrainsOnlyWhatTheInboxHasRoomFor)
 {
     PeerHub hub (testHub (""));

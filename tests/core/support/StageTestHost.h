@@ -38,7 +38,17 @@ class FakeTransport final : public StageTransport
 public:
     void addMember (StageMember& m) override { members.push_back (&m); }
     void removeMember (StageMember& m) override { std::erase (members, &m); }
-    void copyStageRecords (std::vector<MemberRecord>& out) override { out = records; }
+    /** The records as the test last set them, one shared object for as long as they stay the
+        same, as the process's hub hands its members one per snapshot. */
+    std::shared_ptr<const StageRecords> stageRecords() override
+    {
+        if (shared == nullptr || records != sharedFrom)
+        {
+            sharedFrom = records;
+            shared = std::make_shared<const StageRecords> (records);
+        }
+        return shared;
+    }
     std::uint32_t hostProcessId() const override { return hostPid; }
     std::uint64_t hostProcessStartTime() const override { return hostStart; }
 
@@ -52,6 +62,8 @@ public:
 
     std::vector<StageMember*> members;
     std::vector<MemberRecord> records;
+    std::vector<MemberRecord> sharedFrom;
+    std::shared_ptr<const StageRecords> shared;
     std::uint32_t hostPid = 4242;
     std::uint64_t hostStart = 77;
 };
