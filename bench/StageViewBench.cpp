@@ -77,7 +77,7 @@ void roomChange (benchmark::State& state)
     for (auto _ : state)
     {
         room = (room + 1) % 6;
-        sources.front().globals[0] = (float) room;
+        sources.front().globals[stage::MemberRecord::Global::room] = (float) room;
         r.frame (sources);
     }
 }

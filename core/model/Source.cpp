@@ -25,9 +25,6 @@ const juce::String& roleIdText (std::size_t row)
     return texts[row < texts.size() ? row : (std::size_t) kOtherRoleIndex];
 }
 
-constexpr std::array<std::string_view, MemberRecord::kNumGlobals> globalIds {
-    "room", "size", "bright", "amount", "seat", "array", "levelLock", "output",
-};
 } // namespace
 
 Source sourceFromRecord (const MemberRecord& record, bool isOwn)
@@ -70,8 +67,8 @@ Source sourceFromRecord (const MemberRecord& record, bool isOwn)
 
 int globalParameterIndex (std::string_view id)
 {
-    for (std::size_t i = 0; i < globalIds.size(); ++i)
-        if (id == globalIds[i])
+    for (std::size_t i = 0; i < MemberRecord::kGlobalIds.size(); ++i)
+        if (id == MemberRecord::kGlobalIds[i])
             return (int) i;
     return -1;
 }

@@ -214,7 +214,7 @@ void StageModel::animate (float dt)
 void StageModel::holdLevelStep (DragEntry& e, float newX, float newZ)
 {
     const auto* source = findSource (e.uuid);
-    if (! holdLevel || ! probe || source == nullptr || source->globals[6] >= 0.5f)
+    if (! holdLevel || ! probe || source == nullptr || source->globals[MemberRecord::Global::levelLock] >= 0.5f)
     {
         e.probeTaken = false;
         return;

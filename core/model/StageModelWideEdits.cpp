@@ -15,8 +15,14 @@ namespace sennwick::stage
 {
 namespace
 {
-constexpr int seatIndex = 4;
-constexpr std::array<std::string_view, 6> stageWideIds { "room", "size", "bright", "amount", "seat", "array" };
+constexpr auto seatIndex = MemberRecord::Global::seat;
+// The stage-wide settings are the globals that enter the stamp.
+constexpr std::array<std::string_view, MemberRecord::kNumStamped> stageWideIds = [] {
+    std::array<std::string_view, MemberRecord::kNumStamped> ids {};
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        ids[i] = MemberRecord::kGlobalIds[i];
+    return ids;
+}();
 constexpr std::array<std::string_view, 4> sceneIds { "x", "z", "width", "aim" };
 } // namespace
 

@@ -31,8 +31,10 @@ const Source* findSource (const std::vector<Source>& sources, const Uuid& uuid)
 juce::String suggestionText (const Source& mover, float x, float z, float maskingBefore, float maskingAfter)
 {
     engine::RoomModel room;
-    room.load ((std::uint32_t) std::lround (clampParameter ("room", mover.globals[0])),
-               clampParameter ("size", mover.globals[1]) * 0.01, clampParameter ("bright", mover.globals[2]) * 0.01);
+    using Global = MemberRecord::Global;
+    room.load ((std::uint32_t) std::lround (clampParameter ("room", mover.globals[Global::room])),
+               clampParameter ("size", mover.globals[Global::size]) * 0.01,
+               clampParameter ("bright", mover.globals[Global::bright]) * 0.01);
 
     const double dxm = (double) (x - mover.x) * room.layout.halfWidth;
     const double dzm = room.depthCoordinate (z) - room.depthCoordinate (mover.z);

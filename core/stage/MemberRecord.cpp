@@ -212,10 +212,6 @@ juce::String globalsStampText (std::uint32_t revision, std::uint32_t stamp)
 MemberRecord buildPublishedRecord (const StageDocument& document, const PublishInputs& inputs,
                                    const ParameterReader& parameter)
 {
-    static constexpr std::array<std::string_view, MemberRecord::kNumGlobals> globalIds {
-        "room", "size", "bright", "amount", "seat", "array", "levelLock", "output"
-    };
-
     MemberRecord r;
     r.setUuid (document.uuid);
     r.setClonedFrom (document.clonedFrom);
@@ -250,7 +246,7 @@ MemberRecord buildPublishedRecord (const StageDocument& document, const PublishI
     r.setTailTrim (value ("tailTrim"));
     r.setAir (value ("air"));
     for (int i = 0; i < MemberRecord::kNumGlobals; ++i)
-        r.setGlobal (i, value (globalIds[(std::size_t) i]));
+        r.setGlobal (i, value (MemberRecord::kGlobalIds[(std::size_t) i]));
 
     r.setLevel (inputs.level);
     for (int b = 0; b < MemberRecord::kNumBands; ++b)

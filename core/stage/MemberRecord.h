@@ -26,6 +26,17 @@ public:
     static constexpr int kNumBands = 40;
     static constexpr int kNumGlobals = 8;  ///< room, size, bright, amount, seat, array, levelLock, output
     static constexpr int kNumStamped = 6;  ///< the first six globals enter the stamp
+
+    /** Where each global stands among the eight. */
+    struct Global
+    {
+        enum Index : std::size_t { room, size, bright, amount, seat, array, levelLock, output };
+    };
+
+    /** The parameter each global carries, in that order. */
+    static constexpr std::array<std::string_view, kNumGlobals> kGlobalIds {
+        "room", "size", "bright", "amount", "seat", "array", "levelLock", "output",
+    };
     static constexpr float kLevelFloorDb = -120.0f;
 
     /** Byte offsets of the fields. */

@@ -343,16 +343,16 @@ TEST (SuggestionText, Wording)
                "Move keys a step: 50 % less masking.");
 
     // 0.05 across a stage 1.5 m half wide (room 3 at full size) is 0.075 m: "a step".
-    mover.globals[0] = 3.0f;
-    mover.globals[1] = 100.0f;
+    mover.globals[MemberRecord::Global::room] = 3.0f;
+    mover.globals[MemberRecord::Global::size] = 100.0f;
     engine::RoomModel small;
     small.load (3, 1.0, 0.0);
     ASSERT_DOUBLE_EQ (small.layout.halfWidth, 1.5);
     EXPECT_EQ (suggestionText (mover, mover.x + 0.05f, mover.z, 0.6f, 0.15f), "Move keys a step: 75 % less masking.");
 
     // Forward, with the depth worked out in the mover's own room and size.
-    mover.globals[0] = 3.0f;
-    mover.globals[1] = 140.0f;
+    mover.globals[MemberRecord::Global::room] = 3.0f;
+    mover.globals[MemberRecord::Global::size] = 140.0f;
     engine::RoomModel big;
     big.load (3, 1.4, 0.0);
     const auto metres = big.depthCoordinate (mover.z) - big.depthCoordinate (0.1f);

@@ -153,7 +153,7 @@ TEST_F (StageModelRefresh, FieldsFromTheRecord)
     EXPECT_FLOAT_EQ (s->air, 150.0f);
     EXPECT_FLOAT_EQ (s->level, -12.0f);
     EXPECT_FLOAT_EQ (s->bands[7], -30.0f);
-    EXPECT_FLOAT_EQ (s->globals[0], 3.0f);
+    EXPECT_FLOAT_EQ (s->globals[MemberRecord::Global::room], 3.0f);
     EXPECT_EQ (s->globalsStamp, 0x1234u);
     EXPECT_EQ (s->globalsRevision, 9u);
     EXPECT_TRUE (s->roleConfirmed && s->bypassed && s->monitorActive && s->reidentified && s->standalone);
@@ -407,11 +407,11 @@ TEST (SourceHelpers, ParametersLabelsPrioritiesAndDistances)
         EXPECT_EQ (sourceParameter (s, id), v) << id;
         v += 1.0f;
     }
-    EXPECT_EQ (s.globals[7], 15.0f);
+    EXPECT_EQ (s.globals[MemberRecord::Global::output], 15.0f);
     EXPECT_EQ (sourceParameter (s, "monitor"), 0.0f);
     const auto before = s.x;
     setSourceParameter (s, "Room", 99.0f); // ids compare exactly
-    EXPECT_EQ (s.globals[0], 8.0f);
+    EXPECT_EQ (s.globals[MemberRecord::Global::room], 8.0f);
     EXPECT_EQ (s.x, before);
 
     EXPECT_EQ (globalParameterIndex ("array"), 5);

@@ -43,7 +43,7 @@ TEST_F (StageWideEdits, SetGlobalOnEverySourceWithItsInverse)
         const auto& s = m.getSources()[(std::size_t) i];
         expectSet (decoded (edit.steps[(std::size_t) i]), s.uuid, "room", 3.0f);
         expectSet (decoded (edit.inverse[(std::size_t) i]), s.uuid, "room", (float) i); // own 0, peers 1 and 2
-        EXPECT_EQ (s.globals[0], 3.0f);
+        EXPECT_EQ (s.globals[MemberRecord::Global::room], 3.0f);
     }
     EXPECT_NEAR (processor.plain ("room"), 3.0f, 1e-4f);
     EXPECT_EQ (takePosted().size(), 2u);
@@ -123,7 +123,7 @@ TEST_F (StageWideEdits, ResyncDonorRule)
             EXPECT_EQ (sent[(std::size_t) i].id, ids[i]);
         expectSet (sent[1], loser, "size", size);
         EXPECT_NEAR (processor.plain ("size"), size, 1e-3f);
-        EXPECT_FLOAT_EQ (m.findSource (loser)->globals[1], size);
+        EXPECT_FLOAT_EQ (m.findSource (loser)->globals[MemberRecord::Global::size], size);
 
         // Undo gives each its own values back.
         m.undo();

@@ -128,7 +128,7 @@ TEST_F (SourceRailTest, OneUndoStepPerKnobGesture)
     knob.onDragEnd();
     ASSERT_EQ (model().getUndoList().size(), steps + 1);
     EXPECT_EQ (model().getUndoList().back().name, "Change output");
-    EXPECT_NEAR (shown().globals[7], 1.5f, 1e-4f);
+    EXPECT_NEAR (shown().globals[MemberRecord::Global::output], 1.5f, 1e-4f);
     const auto sent = takePosted();
     ASSERT_GE (sent.size(), 4u); // begin, two values, end
     EXPECT_EQ (sent.front().type, commandType::beginTouch);
@@ -138,7 +138,7 @@ TEST_F (SourceRailTest, OneUndoStepPerKnobGesture)
     knob.mouseDoubleClick (mouseAt (knob, { 40.0f, 40.0f }, juce::ModifierKeys::leftButtonModifier, 2));
     ASSERT_EQ (model().getUndoList().size(), steps + 2);
     EXPECT_EQ (model().getUndoList().back().name, "Change output");
-    EXPECT_NEAR (shown().globals[7], 0.0f, 1e-4f);
+    EXPECT_NEAR (shown().globals[MemberRecord::Global::output], 0.0f, 1e-4f);
 
     // A burst of wheel steps is one gesture, closed a while after the last step.
     knob.stepBy (1, false);
@@ -151,7 +151,7 @@ TEST_F (SourceRailTest, OneUndoStepPerKnobGesture)
     EXPECT_FALSE (model().getParameterDrag().active) << "the wheel gesture did not close within 3 s";
     EXPECT_FALSE (knob.isStepGestureOpen());
     ASSERT_EQ (model().getUndoList().size(), steps + 3);
-    EXPECT_NEAR (shown().globals[7], 12.0f, 1e-4f); // 0 dB up three 5 dB steps, held at the +12 dB top
+    EXPECT_NEAR (shown().globals[MemberRecord::Global::output], 12.0f, 1e-4f); // 0 dB up three 5 dB steps, held at the +12 dB top
 
     // Showing another source mid-drag commits that drag first.
     knob.onDragStart();
@@ -159,7 +159,7 @@ TEST_F (SourceRailTest, OneUndoStepPerKnobGesture)
     r.setSource (uuidNumber (3));
     EXPECT_FALSE (model().getParameterDrag().active);
     EXPECT_EQ (model().getUndoList().size(), steps + 4);
-    EXPECT_NEAR (model().findSource (uuidNumber (1))->globals[7], 4.0f, 1e-4f);
+    EXPECT_NEAR (model().findSource (uuidNumber (1))->globals[MemberRecord::Global::output], 4.0f, 1e-4f);
 }
 
 TEST_F (SourceRailTest, OneUndoStepPerTypedValue)
@@ -171,7 +171,7 @@ TEST_F (SourceRailTest, OneUndoStepPerTypedValue)
     typeInto (output, "off");
     ASSERT_EQ (model().getUndoList().size(), steps + 1);
     EXPECT_EQ (model().getUndoList().back().name, "OUTPUT");
-    EXPECT_NEAR (shown().globals[7], -24.0f, 1e-4f);
+    EXPECT_NEAR (shown().globals[MemberRecord::Global::output], -24.0f, 1e-4f);
     EXPECT_EQ (r.unit (output).box.textFunction(), "-24.0 dB");
     EXPECT_FALSE (r.unit (output).box.isEditing());
 
@@ -193,7 +193,7 @@ TEST_F (SourceRailTest, OneUndoStepPerTypedValue)
     typeInto (output, "abc");
     EXPECT_EQ (model().getUndoList().size(), steps + 3);
     EXPECT_TRUE (takePosted().empty());
-    EXPECT_NEAR (shown().globals[7], -24.0f, 1e-4f);
+    EXPECT_NEAR (shown().globals[MemberRecord::Global::output], -24.0f, 1e-4f);
     EXPECT_TRUE (r.unit (output).box.isInvalid());
     EXPECT_EQ (r.unit (output).box.getEditor().getText(), "abc");
     r.unit (output).box.endEdit (false);

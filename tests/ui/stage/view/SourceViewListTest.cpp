@@ -6,6 +6,7 @@
 
 using namespace sennwick::ui;
 using sennwick::stage::Source;
+using sennwick::stage::MemberRecord;
 using sennwick::stage::Uuid;
 
 namespace
@@ -99,7 +100,7 @@ TEST_F (SourceViewListTest, AChangeOfAnyStageWideValueProbesEverySourceAgain)
     EXPECT_EQ (list.stageKey().array, 1);
 
     const int before = probes;
-    sources[1].globals[0] = 4.0f; // another source's globals are not the key
+    sources[1].globals[MemberRecord::Global::room] = 4.0f; // another source's globals are not the key
     refresh();
     EXPECT_EQ (probes, before);
 }
@@ -107,13 +108,13 @@ TEST_F (SourceViewListTest, AChangeOfAnyStageWideValueProbesEverySourceAgain)
 TEST_F (SourceViewListTest, KeyRoomIsRoundedAndClampedAndTheFirstSourceStandsInForAMissingOwn)
 {
     own = uuidOf (9);
-    sources[0].globals[0] = 2.5f;
+    sources[0].globals[MemberRecord::Global::room] = 2.5f;
     refresh();
     EXPECT_EQ (list.stageKey().room, 3) << "halves away from zero";
-    sources[0].globals[0] = 17.0f;
+    sources[0].globals[MemberRecord::Global::room] = 17.0f;
     refresh();
     EXPECT_EQ (list.stageKey().room, 5);
-    sources[0].globals[0] = std::nanf ("");
+    sources[0].globals[MemberRecord::Global::room] = std::nanf ("");
     refresh();
     const int before = probes;
     refresh();
