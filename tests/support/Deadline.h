@@ -56,4 +56,11 @@ void returnsWithin (std::chrono::milliseconds timeout, const std::string& what, 
     wake.notify_one();
     watchdog.join();
 }
+/** Joins a thread of the test, failing and ending the program as returnsWithin does when it
+    has not finished by the deadline. */
+inline void joinWithin (std::thread& thread, const std::string& what,
+                        std::chrono::milliseconds timeout = std::chrono::seconds (30))
+{
+    returnsWithin (timeout, what, [&] { thread.join(); });
+}
 } // namespace sennwick::test

@@ -1,4 +1,5 @@
 #include "core/member/AnalysisHistory.h"
+#include "support/Deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -134,7 +135,7 @@ TEST (AnalysisHistory, ReaderNeverSeesATornFrame)
         h.push (block.data(), nullptr, (int) block.size());
     }
     done = true;
-    reader.join();
+    sennwick::test::joinWithin (reader, "the reader of the history");
     EXPECT_EQ (torn.load(), 0);
     EXPECT_GT (good.load(), 0);
 }

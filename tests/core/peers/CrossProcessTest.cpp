@@ -6,6 +6,7 @@
 #include "core/peers/PeerHub.h"
 #include "core/peers/WinSegment.h"
 #include "platform/SharedMemory.h"
+#include "support/RunAllTests.h"
 
 #include <juce_core/juce_core.h>
 #include <gtest/gtest.h>
@@ -439,6 +440,5 @@ int main (int argc, char** argv)
 {
     if (argc >= 3 && std::string (argv[1]) == "--peer-child")
         return runChild (argc, argv);
-    ::testing::InitGoogleTest (&argc, argv);
-    return RUN_ALL_TESTS();
+    return sennwick::test::runAllTests (argc, argv);
 }

@@ -2,6 +2,7 @@
 
 #include "core/peers/PeerHub.h"
 #include "platform/SharedMemory.h"
+#include "support/Deadline.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -525,7 +526,7 @@ TEST (PeerHub, TheWorkerRunsWhileAnyMemberIsListed)
             hub.removeMember (*churn[std::size_t (i)]);
         }
     hub.addMember (keeper);
-    other.join();
+    sennwick::test::joinWithin (other, "the thread adding and removing the other members");
     EXPECT_TRUE (hub.workerRunning());
     const auto ticks = hub.tickCount();
     for (int i = 0; i < 400 && hub.tickCount() < ticks + 2; ++i)

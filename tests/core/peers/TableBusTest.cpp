@@ -2,6 +2,7 @@
 
 #include "core/stage/Fnv.h"
 #include "core/peers/RecordSanitiser.h"
+#include "support/Deadline.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -467,9 +468,9 @@ TEST_F (TableBusTest, APublisherAgainstReadersGivesNoInvalidVisit)
                 }, false, false);
         });
     for (auto& th : readers)
-        th.join();
+        sennwick::test::joinWithin (th, "a reader of the table");
     stop = true;
-    writer.join();
+    sennwick::test::joinWithin (writer, "the writer of the table");
     EXPECT_EQ (t.counters().invalidRecords.load(), 0u);
     EXPECT_EQ (wrong.load(), 0);
     EXPECT_GT (visits.load(), 0);
@@ -500,10 +501,12 @@ TEST_F (TableBusTest, ManySendersOneDrainerDeliverEachCommandExactlyOnceOrReport
         });
     std::vector<int> received;
     StallWatch watch;
-    while (sendersDone.load() < kSenders)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+    while (sendersDone.load() < kSenders && std::chrono::steady_clock::now() < deadline)
         t.drain (h, watch, [&] (const Command& c) { received.push_back (c.argument()); });
+    ASSERT_EQ (sendersDone.load(), kSenders) << "the senders did not finish within 30 s";
     for (auto& th : senders)
-        th.join();
+        sennwick::test::joinWithin (th, "a sender");
     t.drain (h, watch, [&] (const Command& c) { received.push_back (c.argument()); });
 
     std::multiset<int> want;
@@ -544,7 +547,7 @@ TEST_F (TableBusTest, SendRacingReleaseNeverReportsDeliveredForALostCommand)
         for (int i = 0; i < 3; ++i)
             drained += t.drain (h, watch, [] (const Command&) {});
         t.release (h);
-        sender.join();
+        sennwick::test::joinWithin (sender, "the sender racing the release");
         // Whatever the drain did not take was counted as dropped by the release.
         EXPECT_EQ (deliveredCount.load(), drained + int (t.counters().droppedCommands.load()));
     }

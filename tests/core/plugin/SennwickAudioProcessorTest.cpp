@@ -275,11 +275,12 @@ TEST_F (ProcessorTest, TimelineFollowsTheHostOnlyWhilePlaying)
 
     // Asleep, a silent block is not rendered but the timeline still moves on.
     head.playing = false;
-    while (! processor.isSleeping())
+    for (int block = 0; block < 20000 && ! processor.isSleeping(); ++block)
     {
         buffer.clear();
         render (buffer);
     }
+    ASSERT_TRUE (processor.isSleeping()) << "minutes of silence never put the processor to sleep";
     const auto before = processor.timelinePosition();
     buffer.clear();
     render (buffer);

@@ -1,6 +1,8 @@
 #pragma once
 // A host's audio thread for tests: renders each processor in turn, block after block, until
 // it is destroyed.
+#include "support/Deadline.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
@@ -24,7 +26,7 @@ public:
     ~HostAudio()
     {
         stop = true;
-        thread.join();
+        sennwick::test::joinWithin (thread, "the host's audio thread");
     }
 
 private:
