@@ -102,7 +102,7 @@ private:
     template <bool withTail, bool crossoverRamps>
     void finishRun (int from, int to, const PiecePlan& plan, float* outL, float* outR) noexcept;
 
-    // Path computation (PathComputation.cpp): places the source, designs the direct path, the
+    // Path computation (RoomEnginePaths.cpp): places the source, designs the direct path, the
     // reflections and the sends, and writes the readout. recompute is called by updateControl
     // once per control block in which something moved; the others are its steps.
     void recompute (bool roomChanged, bool arrayChanged) noexcept;

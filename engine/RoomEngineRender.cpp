@@ -1,13 +1,17 @@
+// RoomEngine's per-sample audio work: direct sound, reflections and tail sends, the tail's
+// crossover and coherence mix, the monitor modes and the bypass blend. The engine's state is
+// one object, but its work has three sides that run at different rates, and each fills a file
+// of its own: the control side (RoomEngine.cpp), the path computation (RoomEnginePaths.cpp)
+// and this one, run for every piece of every block. Audio thread only.
+
 #include "engine/RoomEngine.h"
+
 #include "engine/Simd.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
-
-// The engine's per-sample audio work: direct sound, reflections and tail sends, the tail's
-// crossover and coherence mix, the monitor modes and the bypass blend. Audio thread only.
 
 namespace sennwick::engine
 {
