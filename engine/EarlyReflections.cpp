@@ -781,14 +781,14 @@ namespace
                 G.target[k] = lanes (units, g, [k] (const auto& u) { return u.lowShelf.targets[k]; });
                 G.target[5 + k] = lanes (units, g, [k] (const auto& u) { return u.highShelf.targets[k]; });
             }
-            G.c[10] = lanes (units, g, [] (const auto& u) { return u.absorption.b; });
-            G.c[11] = lanes (units, g, [] (const auto& u) { return u.absorption.a; });
+            G.c[10] = lanes (units, g, [] (const auto& u) { return u.absorption.b(); });
+            G.c[11] = lanes (units, g, [] (const auto& u) { return u.absorption.a(); });
             if (! withRamps)
                 continue;
-            G.step[10] = lanes (units, g, [] (const auto& u) { return u.absorption.stepB; });
-            G.step[11] = lanes (units, g, [] (const auto& u) { return u.absorption.stepA; });
-            G.target[10] = lanes (units, g, [] (const auto& u) { return u.absorption.targetB; });
-            G.target[11] = lanes (units, g, [] (const auto& u) { return u.absorption.targetA; });
+            G.step[10] = lanes (units, g, [] (const auto& u) { return u.absorption.steps[RampedOnePole::inputGain]; });
+            G.step[11] = lanes (units, g, [] (const auto& u) { return u.absorption.steps[RampedOnePole::pole]; });
+            G.target[10] = lanes (units, g, [] (const auto& u) { return u.absorption.targets[RampedOnePole::inputGain]; });
+            G.target[11] = lanes (units, g, [] (const auto& u) { return u.absorption.targets[RampedOnePole::pole]; });
         }
     }
 } // namespace
@@ -911,8 +911,8 @@ void EarlyReflections::filterUnits (float* wetL, float* wetR, int n) noexcept
             unit.lowShelf.coeffs[k] = G.c[k][l];
             unit.highShelf.coeffs[k] = G.c[5 + k][l];
         }
-        unit.absorption.b = G.c[10][l];
-        unit.absorption.a = G.c[11][l];
+        unit.absorption.coeffs[RampedOnePole::inputGain] = G.c[10][l];
+        unit.absorption.coeffs[RampedOnePole::pole] = G.c[11][l];
         unit.lowShelf.s1 = G.lowS1[l];
         unit.lowShelf.s2 = G.lowS2[l];
         unit.highShelf.s1 = G.highS1[l];

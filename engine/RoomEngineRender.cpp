@@ -337,8 +337,8 @@ namespace
             return load4 (v);
         };
         CrossoverStage st;
-        st.g = lanes ([] (const CrossoverFilter& c) { return c.g; });
-        st.k = lanes ([] (const CrossoverFilter& c) { return c.k; });
+        st.g = lanes ([] (const CrossoverFilter& c) { return c.g(); });
+        st.k = lanes ([] (const CrossoverFilter& c) { return c.k(); });
         st.h = lanes ([] (const CrossoverFilter& c) { return c.h; });
         st.s1 = lanes ([] (const CrossoverFilter& c) { return c.s1; });
         st.s2 = lanes ([] (const CrossoverFilter& c) { return c.s2; });
