@@ -813,6 +813,23 @@ bool EarlyReflections::interpolateUnitRamps (std::array<UnitGroup, 2>& groups) n
     return unitsRamp();
 }
 
+bool EarlyReflections::secondGroupIdle (const UnitGroup& group) const noexcept
+{
+    // Units 2 and 5 (third-order paths) with no taps, no ramp and all their states at zero
+    // give zeros for the whole call: rooms that stop at the second order leave them so.
+    for (std::size_t lane = 4; lane < 8; ++lane)
+        if (const int u = kLaneUnits[lane]; u >= 0)
+        {
+            const Unit& unit = units[std::size_t (u)];
+            if (unitTapStart[std::size_t (u)] != unitTapStart[std::size_t (u) + 1] || unit.lowShelf.ramping()
+                || unit.highShelf.ramping() || unit.absorption.ramping())
+                return false;
+        }
+    const auto zero = [] (const Float4& v) { return std::experimental::all_of (v == 0.0f); };
+    return zero (group.lowS1) && zero (group.lowS2) && zero (group.highS1) && zero (group.highS2) && zero (group.pole)
+           && zero (group.diffused0) && zero (group.diffused1);
+}
+
 void EarlyReflections::filterUnits (float* wetL, float* wetR, int n) noexcept
 {
     // The six units in two groups of four lanes (kLaneUnits; the last two lanes of the second
@@ -844,16 +861,20 @@ void EarlyReflections::filterUnits (float* wetL, float* wetR, int n) noexcept
     }
 
     const Float4 diffusion = diffusionCoefficient;
+    const bool second = ! secondGroupIdle (groups[1]);
     for (int k = 0; k < n; k += 4)
     {
         std::array<Float4, 4> a, b;
         for (std::size_t r = 0; r < 4; ++r)
             a[r] = load4 (unitBuffers[std::size_t (kLaneUnits[r])].data() + k);
-        b[0] = load4 (unitBuffers[std::size_t (kLaneUnits[4])].data() + k);
-        b[1] = load4 (unitBuffers[std::size_t (kLaneUnits[5])].data() + k);
-        b[2] = b[3] = 0.0f;
         transpose4 (a[0], a[1], a[2], a[3]);
-        transpose4 (b[0], b[1], b[2], b[3]);
+        if (second)
+        {
+            b[0] = load4 (unitBuffers[std::size_t (kLaneUnits[4])].data() + k);
+            b[1] = load4 (unitBuffers[std::size_t (kLaneUnits[5])].data() + k);
+            b[2] = b[3] = 0.0f;
+            transpose4 (b[0], b[1], b[2], b[3]);
+        }
 
         const int valid = std::min (4, n - k);
         if (! ramping && valid == 4)
@@ -862,7 +883,8 @@ void EarlyReflections::filterUnits (float* wetL, float* wetR, int n) noexcept
             for (std::size_t j = 0; j < 4; ++j)
             {
                 groups[0].process<false> (a[j], diffusion);
-                groups[1].process<false> (b[j], diffusion);
+                if (second)
+                    groups[1].process<false> (b[j], diffusion);
             }
         }
         for (int j = 0; j < valid && (ramping || valid < 4); ++j)
@@ -871,21 +893,29 @@ void EarlyReflections::filterUnits (float* wetL, float* wetR, int n) noexcept
             {
                 ramps.nextSample (groups);
                 groups[0].process<true> (a[std::size_t (j)], diffusion);
-                groups[1].process<true> (b[std::size_t (j)], diffusion);
+                if (second)
+                    groups[1].process<true> (b[std::size_t (j)], diffusion);
                 ramping = ramps.running();
                 continue;
             }
             if (ramping)
                 ramping = interpolateUnitRamps (groups);
             groups[0].process<false> (a[std::size_t (j)], diffusion);
-            groups[1].process<false> (b[std::size_t (j)], diffusion);
+            if (second)
+                groups[1].process<false> (b[std::size_t (j)], diffusion);
         }
         transpose4 (a[0], a[1], a[2], a[3]);
-        transpose4 (b[0], b[1], b[2], b[3]);
 
-        // Units 0-2 to the left, 3-5 to the right, summed in unit order from 0.
-        const Float4 sumL = ((0.0f + a[0]) + a[1]) + b[0];
-        const Float4 sumR = ((0.0f + a[2]) + a[3]) + b[1];
+        // Units 0-2 to the left, 3-5 to the right, summed in unit order from 0. An idle second
+        // group would add zeros, which change no sum: (0 + a) + b is never -0.
+        Float4 sumL = (0.0f + a[0]) + a[1];
+        Float4 sumR = (0.0f + a[2]) + a[3];
+        if (second)
+        {
+            transpose4 (b[0], b[1], b[2], b[3]);
+            sumL += b[0];
+            sumR += b[1];
+        }
         if (valid == 4)
         {
             store4 (load4 (wetL + k) + sumL, wetL + k);

@@ -105,6 +105,7 @@ private:
     struct UnitGroup; // four units as SIMD lanes, while they filter
     struct LaneRamps;
     void filterUnits (float* wetL, float* wetR, int n) noexcept;
+    bool secondGroupIdle (const UnitGroup& group) const noexcept;
     bool unitsRamp() const noexcept;
     bool interpolateUnitRamps (std::array<UnitGroup, 2>& groups) noexcept;
     void designUnits (const ReflectionList& list, int rampLength) noexcept;
