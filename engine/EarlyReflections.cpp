@@ -320,89 +320,106 @@ void EarlyReflections::updateFilters (const ReflectionList& list, int rampLength
     crossfadeSegment();
 }
 
+namespace
+{
+    // What the read weights at one crossfade position need of the position alone.
+    struct FadePosition
+    {
+        double p, q, qq, pp, sine, cosine;
+
+        explicit FadePosition (double at) noexcept
+            : p (at), q (1.0 - at), qq ((1.0 - at) * (1.0 - at)), pp (at * at),
+              sine (std::sin (at * std::numbers::pi / 2.0)), cosine (std::cos (at * std::numbers::pi / 2.0))
+        {
+        }
+    };
+
+    // Two taps as lanes: their gains before (A) and after (B), their reads' correlation, and 1
+    // where both reads are at one delay.
+    struct TapLanes
+    {
+        Double2 A, B, r, sameDelay;
+    };
+
+    // The pair (read weight at fromDelay, read weight at toDelay) of each lane at a position.
+    [[gnu::always_inline]] inline void weightsAt (const FadePosition& at, const TapLanes& t, Double2& wFrom, Double2& wTo) noexcept
+    {
+        const Double2 p = at.p, q = at.q;
+        // Keep the expected power on the blend (1-p) A^2 + p B^2 for signals of correlation r.
+        const Double2 P = at.qq * t.A * t.A + at.pp * t.B * t.B + 2.0 * t.r * q * p * t.A * t.B;
+        Double2 s = std::experimental::sqrt ((q * t.A * t.A + p * t.B * t.B) / P);
+        std::experimental::where (! (P > 1e-30), s) = 0.0;
+        wFrom = q * t.A * s;
+        wTo = p * t.B * s;
+
+        // The rules in reverse order of precedence, each over the ones before: the same signal
+        // (a plain gain glide), a tap that fades out, a tap that fades in.
+        const auto glides = t.sameDelay == 1.0, fadesOut = t.B == 0.0, fadesIn = t.A == 0.0;
+        std::experimental::where (glides, wFrom) = q * t.A;
+        std::experimental::where (glides, wTo) = p * t.B;
+        std::experimental::where (fadesOut, wFrom) = t.A * at.cosine;
+        std::experimental::where (fadesOut, wTo) = 0.0;
+        std::experimental::where (fadesIn, wFrom) = 0.0;
+        std::experimental::where (fadesIn, wTo) = t.B * at.sine;
+    }
+} // namespace
+
 void EarlyReflections::crossfadeSegment() noexcept
 {
     // A segment starts where the previous one of the same crossfade ended: its start pair is
-    // that segment's end pair (the same position, so the same numbers).
+    // that segment's end pair (the same position, so the same numbers). Two taps at a time, from
+    // their terms laid out side by side when the crossfade starts.
     const double a = crossfadePhase;
     const bool continues = crossfadePhase > 0;
-    const double e = 0.5 - 0.5 * std::cos (std::numbers::pi * a / crossfadeLength);
-    const double f = 0.5 - 0.5 * std::cos (std::numbers::pi * (a + segmentLength) / crossfadeLength);
+    const FadePosition start (0.5 - 0.5 * std::cos (std::numbers::pi * a / crossfadeLength));
+    const FadePosition end (0.5 - 0.5 * std::cos (std::numbers::pi * (a + segmentLength) / crossfadeLength));
 
-    // What the weights at a phase p need of p alone.
-    struct Phase
+    if (! continues)
     {
-        double p, q, qq, pp;
-        bool hasSine = false, hasCosine = false;
-        double sine = 0.0, cosine = 0.0;
-
-        explicit Phase (double at) noexcept : p (at), q (1.0 - at), qq ((1.0 - at) * (1.0 - at)), pp (at * at) {}
-
-        double sinePart() noexcept
+        for (int k = 0; k < count; ++k)
         {
-            if (! hasSine)
-                sine = std::sin (p * std::numbers::pi / 2.0);
-            hasSine = true;
-            return sine;
+            const Tap& t = taps[std::size_t (k)];
+            fadeTerms.A[std::size_t (k)] = t.fromGain;
+            fadeTerms.B[std::size_t (k)] = t.toGain;
+            fadeTerms.r[std::size_t (k)] = t.correlation;
+            fadeTerms.sameDelay[std::size_t (k)] = t.fromDelay == t.toDelay ? 1.0 : 0.0;
         }
+        // An odd count leaves a silent lane beside the last tap.
+        fadeTerms.A[std::size_t (count)] = fadeTerms.B[std::size_t (count)] = 0.0;
+    }
 
-        double cosinePart() noexcept
-        {
-            if (! hasCosine)
-                cosine = std::cos (p * std::numbers::pi / 2.0);
-            hasCosine = true;
-            return cosine;
-        }
-    };
-    Phase start (e), end (f);
-
-    for (int k = 0; k < count; ++k)
+    const auto load2 = [] (const double* p) { return Double2 (p, std::experimental::element_aligned); };
+    for (int k = 0; k < count; k += 2)
     {
-        Tap& t = taps[std::size_t (k)];
-        const double A = t.fromGain, B = t.toGain, r = t.correlation;
+        const auto i = std::size_t (k);
+        TapLanes t;
+        t.A = load2 (&fadeTerms.A[i]);
+        t.B = load2 (&fadeTerms.B[i]);
+        t.r = load2 (&fadeTerms.r[i]);
+        t.sameDelay = load2 (&fadeTerms.sameDelay[i]);
 
-        const auto weights = [&] (Phase& at, double& wFrom, double& wTo)
-        {
-            const double p = at.p, q = at.q;
-            if (A == 0.0)
-            {
-                wFrom = 0.0;
-                wTo = B * at.sinePart();
-            }
-            else if (B == 0.0)
-            {
-                wFrom = A * at.cosinePart();
-                wTo = 0.0;
-            }
-            else if (t.fromDelay == t.toDelay)
-            {
-                wFrom = q * A;
-                wTo = p * B;
-            }
-            else
-            {
-                // Keep the expected power on the blend (1-p) A^2 + p B^2 for signals of correlation r.
-                const double P = at.qq * A * A + at.pp * B * B + 2.0 * r * q * p * A * B;
-                const double s = P > 1e-30 ? std::sqrt ((q * A * A + p * B * B) / P) : 0.0;
-                wFrom = q * A * s;
-                wTo = p * B * s;
-            }
-        };
-
-        double fromStart, toStart, fromEnd, toEnd;
+        Double2 fromStart, toStart, fromEnd, toEnd;
         if (continues)
         {
-            fromStart = segmentEnds[std::size_t (k)][0];
-            toStart = segmentEnds[std::size_t (k)][1];
+            fromStart = load2 (&fadeTerms.endFrom[i]);
+            toStart = load2 (&fadeTerms.endTo[i]);
         }
         else
-            weights (start, fromStart, toStart);
-        weights (end, fromEnd, toEnd);
-        segmentEnds[std::size_t (k)] = { fromEnd, toEnd };
-        t.weightFrom = float (fromStart);
-        t.weightTo = float (toStart);
-        t.stepFrom = float ((fromEnd - fromStart) / segmentLength);
-        t.stepTo = float ((toEnd - toStart) / segmentLength);
+            weightsAt (start, t, fromStart, toStart);
+        weightsAt (end, t, fromEnd, toEnd);
+        fromEnd.copy_to (&fadeTerms.endFrom[i], std::experimental::element_aligned);
+        toEnd.copy_to (&fadeTerms.endTo[i], std::experimental::element_aligned);
+        const Double2 stepFrom = (fromEnd - fromStart) / double (segmentLength);
+        const Double2 stepTo = (toEnd - toStart) / double (segmentLength);
+
+        for (std::size_t l = 0; l < 2 && k + int (l) < count; ++l)
+        {
+            Tap& tap = taps[i + l];
+            tap.weightFrom = float (fromStart[l]);
+            tap.weightTo = float (toStart[l]);
+            tap.stepFrom = float (stepFrom[l]);
+            tap.stepTo = float (stepTo[l]);
+        }
     }
 }
 

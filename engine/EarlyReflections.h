@@ -136,7 +136,15 @@ private:
     std::array<SettledRead, ReflectionList::maxTaps> settledReads {};
     int crossfadeLength = 0;
     int crossfadePhase = 0;
-    std::array<std::array<double, 2>, ReflectionList::maxTaps> segmentEnds {}; // each tap's read weights where the segment ends
+    // The running crossfade's terms by tap, side by side for two-lane arithmetic (one slot
+    // more for an odd count): gains before and after, correlation, 1 where both reads are at
+    // one delay, and the read weights (at fromDelay, at toDelay) where the current segment ends.
+    struct FadeTerms
+    {
+        using Column = std::array<double, ReflectionList::maxTaps + 1>;
+        alignas (16) Column A {}, B {}, r {}, sameDelay {}, endFrom {}, endTo {};
+    };
+    FadeTerms fadeTerms {};
     const float* coherence = nullptr;
     std::array<Unit, ReflectionList::unitCount> units;
 };
