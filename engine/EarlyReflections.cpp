@@ -12,78 +12,8 @@ namespace sennwick::engine
 
 namespace
 {
-    // dst[i] += src[i] x gain. Runs of eight with unaliased pointers let the compiler
-    // vectorise the multiply-add at the default optimisation level.
-    void addScaled (const float* __restrict src, float* __restrict dst, int count, float gain) noexcept
-    {
-        int i = 0;
-        for (; i + 8 <= count; i += 8)
-        {
-            const float* s = src + i;
-            float* d = dst + i;
-            for (int k = 0; k < 8; ++k)
-                d[k] += s[k] * gain;
-        }
-        for (; i < count; ++i)
-            dst[i] += src[i] * gain;
-    }
-
-    // dst[i] += src[i] x (gain + i x slope). A whole segment (length 32) is worked out with
-    // its run offsets known.
-    template <int length = 0>
-    void addRamped (const float* __restrict src, float* __restrict dst, int count, float gain, float slope) noexcept
-    {
-        if constexpr (length > 0)
-            count = length;
-        int i = 0;
-#pragma GCC unroll 4
-        for (; i + 8 <= count; i += 8)
-        {
-            const float* s = src + i;
-            float* d = dst + i;
-            const float g = gain + float (i) * slope;
-            for (int k = 0; k < 8; ++k)
-                d[k] += s[k] * (g + float (k) * slope);
-        }
-        for (; i < count; ++i)
-            dst[i] += src[i] * (gain + float (i) * slope);
-    }
-
-    // dst[i] += from[i] x (fromGain + i x fromSlope), then dst[i] += to[i] x (toGain + i x
-    // toSlope): the two reads of a crossfading tap in one pass, with each gain formed exactly
-    // as addRamped forms it (runs of eight from the start, one sample at a time after them).
-    // A whole segment (length 32) is worked out with its run offsets known.
-    template <int length = 0>
-    void addTwoRamped (const float* __restrict from, const float* __restrict to, float* __restrict dst, int count,
-                       float fromGain, float fromSlope, float toGain, float toSlope) noexcept
-    {
-        if constexpr (length > 0)
-            count = length;
-        const Float4 k0 ([] (auto k) { return float (k); }), k1 ([] (auto k) { return float (k + 4); });
-        const Float4 fromRamp0 = k0 * fromSlope, fromRamp1 = k1 * fromSlope;
-        const Float4 toRamp0 = k0 * toSlope, toRamp1 = k1 * toSlope;
-        int i = 0;
-#pragma GCC unroll 4
-        for (; i + 8 <= count; i += 8)
-        {
-            const float gf = fromGain + float (i) * fromSlope, gt = toGain + float (i) * toSlope;
-            Float4 d0 = load4 (dst + i), d1 = load4 (dst + i + 4);
-            d0 += load4 (from + i) * (gf + fromRamp0);
-            d1 += load4 (from + i + 4) * (gf + fromRamp1);
-            d0 += load4 (to + i) * (gt + toRamp0);
-            d1 += load4 (to + i + 4) * (gt + toRamp1);
-            store4 (d0, dst + i);
-            store4 (d1, dst + i + 4);
-        }
-        for (; i < count; ++i)
-        {
-            dst[i] += from[i] * (fromGain + float (i) * fromSlope);
-            dst[i] += to[i] * (toGain + float (i) * toSlope);
-        }
-    }
-
     // A segment's length (32 samples) of a unit's sum, held in registers while the unit's taps
-    // add into it one after another. Each add is exactly addScaled above.
+    // add into it one after another.
     struct UnitRun
     {
         static constexpr int length = 32;
@@ -97,11 +27,44 @@ namespace
                 sum[j] += load4 (src + 4 * j) * g;
         }
 
+        // The gain of sample 8 m + k is (gain + 8 m x slope) + k x slope: a ramp's gain formed
+        // a run of eight at a time from its start.
+        void addRamped (const float* src, float gain, float slope) noexcept
+        {
+            const Float4 s = slope;
+            const Float4 ramp0 = Float4 ([] (auto k) { return float (k); }) * s;
+            const Float4 ramp1 = Float4 ([] (auto k) { return float (k + 4); }) * s;
+            const Float4 runStarts = gain + Float4 ([] (auto m) { return float (8 * m); }) * s; // the four at once
+#pragma GCC unroll 4
+            for (std::size_t j = 0; j < sum.size(); j += 2)
+            {
+                const Float4 g = runStarts[j / 2];
+                sum[j] += load4 (src + 4 * j) * (g + ramp0);
+                sum[j + 1] += load4 (src + 4 * j + 4) * (g + ramp1);
+            }
+        }
+
+        // A gain for each sample, the first count of them.
+        void addWeighted (const float* src, const float* gains) noexcept
+        {
+#pragma GCC unroll 8
+            for (std::size_t j = 0; j < sum.size(); ++j)
+                sum[j] += load4 (src + 4 * j) * load4 (gains + 4 * j);
+        }
+
         void store (float* out) const noexcept
         {
 #pragma GCC unroll 8
             for (std::size_t j = 0; j < sum.size(); ++j)
                 store4 (sum[j], out + 4 * j);
+        }
+
+        /** The first count samples only. */
+        void store (float* out, int count) const noexcept
+        {
+            float all[length];
+            store (all);
+            std::copy_n (all, count, out);
         }
     };
 } // namespace
@@ -122,9 +85,10 @@ void EarlyReflections::prepare (double newSampleRate, int newMaxTapDelay, int ne
     block = std::max (newBlock, 1);
     lineLength = maxTapDelay + block + 4;
 
-    // Behind each line its first block of samples again, so that no read of a block wraps.
+    // Behind each line its first block of samples again, so that no read of a block wraps, and
+    // a segment's length more: a segment that a block boundary cuts short is read whole.
     for (auto& line : inputLines)
-        line.assign (std::size_t (lineLength + block), 0.0f);
+        line.assign (std::size_t (lineLength + block + segmentLength), 0.0f);
     // Whole quads: the units are filtered four samples at a time.
     for (auto& buffer : unitBuffers)
         buffer.assign (std::size_t ((block + 3) & ~3), 0.0f);
@@ -419,6 +383,7 @@ void EarlyReflections::crossfadeSegment() noexcept
             tap.weightTo = float (toStart[l]);
             tap.stepFrom = float (stepFrom[l]);
             tap.stepTo = float (stepTo[l]);
+
         }
     }
 }
@@ -444,19 +409,35 @@ void EarlyReflections::compactTaps() noexcept
 
 void EarlyReflections::groupTapsByUnit() noexcept
 {
-    // Each unit's taps keep their order: a unit's sum takes them in the order of the taps.
-    std::array<int, ReflectionList::unitCount + 1> at {};
+    // Each unit's taps keep their order: a unit's sum takes them in the order of the taps. A
+    // crossfade reads each tap at fromDelay, then at toDelay, but not where that read stays
+    // silent throughout (the old read of a new tap, the new one of a gone tap): it would only
+    // add zeros.
+    std::array<int, ReflectionList::unitCount + 1> at {}, readAt {};
     for (int k = 0; k < count; ++k)
-        ++at[std::size_t (taps[std::size_t (k)].unit) + 1];
+    {
+        const Tap& t = taps[std::size_t (k)];
+        ++at[std::size_t (t.unit) + 1];
+        readAt[std::size_t (t.unit) + 1] += (t.fromGain != 0.0f ? 1 : 0) + (t.toGain != 0.0f ? 1 : 0);
+    }
     for (std::size_t u = 1; u < at.size(); ++u)
+    {
         at[u] += at[u - 1];
+        readAt[u] += readAt[u - 1];
+    }
     unitTapStart = at;
+    fadeReadStart = readAt;
     for (int k = 0; k < count; ++k)
     {
         const Tap& t = taps[std::size_t (k)];
         const auto j = std::size_t (at[t.unit]++);
         unitTaps[j] = std::uint16_t (k);
         settledReads[j] = { t.fromDelay, t.weightFrom, t.channel };
+        int& r = readAt[t.unit];
+        if (t.fromGain != 0.0f)
+            fadeReads[std::size_t (r++)] = { t.fromDelay, std::uint16_t (k), t.channel, false };
+        if (t.toGain != 0.0f)
+            fadeReads[std::size_t (r++)] = { t.toDelay, std::uint16_t (k), t.channel, true };
     }
 }
 
@@ -470,39 +451,16 @@ void EarlyReflections::loadTaps (const ReflectionList& list) noexcept
     designUnits (list, 0);
 }
 
-void EarlyReflections::readTap (int channel, int position, int samples, float gain, float slope, float* out) const noexcept
-{
-    if (gain == 0.0f && slope == 0.0f)
-        return;
-
-    const float* line = inputLines[std::size_t (channel)].data();
-    int p = wrapped (position);
-
-    int done = 0;
-    while (done < samples)
-    {
-        const int run = std::min (samples - done, lineLength - p);
-        const float g0 = gain + float (done) * slope;
-        if (slope == 0.0f)
-            addScaled (line + p, out + done, run, g0);
-        else
-            addRamped (line + p, out + done, run, g0, slope);
-        done += run;
-        p = 0;
-    }
-}
-
 void EarlyReflections::renderSettled (int w0, int offset, int samples) noexcept
 {
-    // Unit by unit, a segment's length at a time with the sum in registers; what is left over
-    // goes tap by tap into the unit's buffer. The lines' repeat lets every run be read whole.
+    // Unit by unit, a segment's length at a time with the sum in registers (the last run may be
+    // shorter). The lines' repeat and slack let every run be read whole.
     const float* const lines[2] { inputLines[0].data(), inputLines[1].data() };
     for (std::size_t u = 0; u < unitBuffers.size(); ++u)
     {
         float* const out = unitBuffers[u].data() + offset;
         const int first = unitTapStart[u], last = unitTapStart[u + 1];
-        int done = 0;
-        for (; done + UnitRun::length <= samples; done += UnitRun::length)
+        for (int done = 0; done < samples; done += UnitRun::length)
         {
             // Positions from the line's start on read the repeat behind its end.
             const int w = w0 + offset + done;
@@ -516,47 +474,78 @@ void EarlyReflections::renderSettled (int w0, int offset, int samples) noexcept
                 p += p < 0 ? lineLength : 0;
                 run.addScaled (lines[r.channel] + p, r.gain);
             }
-            run.store (out + done);
-        }
-        for (int j = first; j < last && done < samples; ++j)
-        {
-            const Tap& t = taps[unitTaps[std::size_t (j)]];
-            readTap (t.channel, w0 + offset + done - t.fromDelay, samples - done, t.weightFrom, 0.0f, out + done);
+            if (done + UnitRun::length <= samples)
+                run.store (out + done);
+            else
+                run.store (out + done, samples - done);
         }
     }
 }
 
-void EarlyReflections::crossfadeTap (const Tap& t, int w, int len, float* out) const noexcept
+namespace
 {
-    const int from = wrapped (w - t.fromDelay), to = wrapped (w - t.toDelay);
-    const bool fromHeard = t.weightFrom != 0.0f || t.stepFrom != 0.0f;
-    const bool toHeard = t.weightTo != 0.0f || t.stepTo != 0.0f;
-    if (fromHeard && toHeard && from + len <= lineLength && to + len <= lineLength)
+    // A ramped read of count samples (the rest of the run's samples get no gain) that the line's
+    // end splits into runs at split: each run forms its gains a run of eight at a time from its
+    // own start, then one sample at a time, and the second run starts from gain + split x slope.
+    // Rare: out of the loop that keeps the sums in registers.
+    [[gnu::noinline]] UnitRun addSplitRamp (UnitRun sums, const float* src, float gain, float slope, int count,
+                                            int split) noexcept
     {
-        const float* line = inputLines[t.channel].data();
-        if (len == segmentLength)
-            addTwoRamped<segmentLength> (line + from, line + to, out, len, t.weightFrom, t.stepFrom, t.weightTo, t.stepTo);
-        else
-            addTwoRamped (line + from, line + to, out, len, t.weightFrom, t.stepFrom, t.weightTo, t.stepTo);
-        return;
+        alignas (16) float gains[UnitRun::length] {};
+        const auto run = [slope, &gains] (int from, int length, float start)
+        {
+            int i = 0;
+            for (; i + 8 <= length; i += 8)
+            {
+                const float g = start + float (i) * slope;
+                for (int k = 0; k < 8; ++k)
+                    gains[from + i + k] = g + float (k) * slope;
+            }
+            for (; i < length; ++i)
+                gains[from + i] = start + float (i) * slope;
+        };
+        run (0, split, gain);
+        if (split < count)
+            run (split, count - split, gain + float (split) * slope);
+        sums.addWeighted (src, gains);
+        return sums;
     }
-    // One read heard (the tap fades in or out): as readTap, with a whole segment worked out
-    // at once when it does not wrap.
-    const auto read = [&] (int at, float gain, float slope)
+} // namespace
+
+void EarlyReflections::fadeUnits (int w, int offset, int len) noexcept
+{
+    // Unit by unit, a segment's sum in registers while the unit's reads add into it, each read's
+    // samples after the earlier reads' in tap order. A read of a whole segment that does not
+    // reach the line's end takes its gains a run of eight at a time; a shorter one, or one the
+    // line's end splits, has its gains spelled out first. The lines' repeat and slack let every
+    // read take a whole segment of samples.
+    const float* const lines[2] { inputLines[0].data(), inputLines[1].data() };
+    for (std::size_t u = 0; u < unitBuffers.size(); ++u)
     {
-        if (len != segmentLength || at + len > lineLength)
-            return readTap (t.channel, at, len, gain, slope, out);
-        const float* src = inputLines[t.channel].data() + at;
-        const float g0 = gain + 0.0f * slope;
-        if (slope == 0.0f)
-            addScaled (src, out, segmentLength, g0);
+        UnitRun run;
+        for (int j = fadeReadStart[u]; j < fadeReadStart[u + 1]; ++j)
+        {
+            const FadeRead& r = fadeReads[std::size_t (j)];
+            const Tap& t = taps[r.tap];
+            const float gain = r.toDelay ? t.weightTo : t.weightFrom;
+            const float slope = r.toDelay ? t.stepTo : t.stepFrom;
+            int p = w - r.delay;
+            p += p < 0 ? lineLength : p >= lineLength ? -lineLength : 0;
+            const float* const src = lines[r.channel] + p;
+            const int toEnd = lineLength - p;
+            if (len == segmentLength && toEnd >= segmentLength)
+            {
+                run.addRamped (src, gain, slope);
+                continue;
+            }
+            run = addSplitRamp (run, src, gain, slope, len, std::min (len, toEnd));
+        }
+        float* const out = unitBuffers[u].data() + offset;
+        if (len == segmentLength)
+            run.store (out);
         else
-            addRamped<segmentLength> (src, out, len, g0, slope);
-    };
-    if (fromHeard)
-        read (from, t.weightFrom, t.stepFrom);
-    if (toHeard)
-        read (to, t.weightTo, t.stepTo);
+            run.store (out, len);
+    }
 }
 
 void EarlyReflections::process (const float* inL, const float* inR, int channels, float* wetL, float* wetR, int n) noexcept
@@ -593,11 +582,7 @@ void EarlyReflections::process (const float* inL, const float* inR, int channels
         const int toBoundary = segmentLength - crossfadePhase % segmentLength;
         const int len = std::min (toBoundary, n - offset);
 
-        for (int k = 0; k < count; ++k)
-        {
-            const Tap& t = taps[std::size_t (k)];
-            crossfadeTap (t, w0 + offset, len, unitBuffers[t.unit].data() + offset);
-        }
+        fadeUnits (w0 + offset, offset, len);
         // A segment that ends here gets its next weights from crossfadeSegment or
         // compactTaps; one that a block boundary splits goes on from where it is.
         if (len < toBoundary)

@@ -83,16 +83,8 @@ private:
         std::array<float, 2> diffused {};
     };
 
-    void readTap (int channel, int position, int samples, float gain, float slope, float* out) const noexcept;
-
-    // A read position in the input lines: a write index (0 .. lineLength) plus an offset in the
-    // block less a tap delay (below lineLength), so one wrap either way brings it into the line.
-    int wrapped (int position) const noexcept
-    {
-        return position < 0 ? position + lineLength : position >= lineLength ? position - lineLength : position;
-    }
     void renderSettled (int w0, int offset, int samples) noexcept;
-    void crossfadeTap (const Tap& t, int w, int len, float* out) const noexcept;
+    void fadeUnits (int w, int offset, int len) noexcept;
     void groupTapsByUnit() noexcept;
 
     /** The correlation of a tap's two reads d samples apart. */
@@ -134,6 +126,17 @@ private:
         std::uint32_t channel = 0;
     };
     std::array<SettledRead, ReflectionList::maxTaps> settledReads {};
+    // What a crossfade reads, in the same order (unit u's are [fadeReadStart[u],
+    // fadeReadStart[u + 1])): a tap's read at fromDelay or at toDelay, with that read's weight.
+    struct FadeRead
+    {
+        int delay = 1;
+        std::uint16_t tap = 0;
+        std::uint8_t channel = 0;
+        bool toDelay = false;
+    };
+    std::array<FadeRead, 2 * ReflectionList::maxTaps> fadeReads {};
+    std::array<int, ReflectionList::unitCount + 1> fadeReadStart {};
     int crossfadeLength = 0;
     int crossfadePhase = 0;
     // The running crossfade's terms by tap, side by side for two-lane arithmetic (one slot
