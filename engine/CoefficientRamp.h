@@ -84,6 +84,7 @@ struct CoefficientRamp
         }
         else
         {
+#pragma GCC unroll 5
             for (std::size_t i = 0; i < N; ++i)
                 coeffs[i] += steps[i];
         }

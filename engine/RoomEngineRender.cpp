@@ -6,6 +6,7 @@
 
 #include "engine/RoomEngine.h"
 
+#include "engine/DirectLanes.h"
 #include "engine/Simd.h"
 
 #include <algorithm>
@@ -161,6 +162,9 @@ void RoomEngine::render (const float* inL, const float* inR, float* outL, float*
     plan.stereo = channelMode == 2;
     plan.leftSections = sectionsOf (directChains[0]);
     plan.rightSections = sectionsOf (directChains[1]);
+    // Both channels' chains side by side when they run the same single-precision sections with
+    // plain ramps.
+    plan.directLanes = plan.stereo && ! highRate && plan.leftSections == plan.rightSections && ! plan.leftSections[2];
     plan.blend = ! bypassMix.isSilent();
     plan.plainOutput = ! plan.blend && monitorDirect.isSteady() && monitorWet.isSteady() && monitorMono.isSteady()
                        && monitorMono.output == 0.0f;
@@ -377,14 +381,22 @@ void RoomEngine::finishPiece (int from, int to, const PiecePlan& plan, float* ou
 {
     if (to <= from)
         return;
+    if (plan.directLanes)
+    {
+        if (! plan.tail)
+            return finishRun<false, false, true> (from, to, plan, outL, outR);
+        if (plan.crossoverRamps)
+            return finishRun<true, true, true> (from, to, plan, outL, outR);
+        return finishRun<true, false, true> (from, to, plan, outL, outR);
+    }
     if (! plan.tail)
-        return finishRun<false, false> (from, to, plan, outL, outR);
+        return finishRun<false, false, false> (from, to, plan, outL, outR);
     if (plan.crossoverRamps)
-        return finishRun<true, true> (from, to, plan, outL, outR);
-    finishRun<true, false> (from, to, plan, outL, outR);
+        return finishRun<true, true, false> (from, to, plan, outL, outR);
+    finishRun<true, false, false> (from, to, plan, outL, outR);
 }
 
-template <bool withTail, bool crossoverRamps>
+template <bool withTail, bool crossoverRamps, bool directLanes>
 void RoomEngine::finishRun (int from, int to, const PiecePlan& plan, float* outLeft, float* outRight) noexcept
 {
     // The buffers never alias each other or the engine's state: with that said, the filters'
@@ -446,17 +458,76 @@ void RoomEngine::finishRun (int from, int to, const PiecePlan& plan, float* outL
     }
     const float matchGain = tailMatchGain;
 
+    // The two channels' chains as lanes 0 and 1 of each section, their four gains as the lanes
+    // (left to left, left to right, right to left, right to right).
+    SectionLanes<2> airLanes;
+    SectionLanes<5> firstLanes, secondLanes;
+    Float4 airState, firstS1, firstS2, secondS1, secondS2;
+    GainLanes directGains;
+    Float4 steadyGains;
+    const bool gainsSteady = steadyDirect[0][0] && steadyDirect[0][1] && steadyDirect[1][0] && steadyDirect[1][1];
+    const auto pair = [] (float a, float b) { return Float4 ([a, b] (auto i) { return i == 0 ? a : i == 1 ? b : 0.0f; }); };
+    if constexpr (directLanes)
+    {
+        airLanes.load (left.air, right.air);
+        firstLanes.load (left.firstStage, right.firstStage);
+        secondLanes.load (left.secondStage, right.secondStage);
+        airState = pair (left.air.state, right.air.state);
+        firstS1 = pair (left.firstStage.s1, right.firstStage.s1);
+        firstS2 = pair (left.firstStage.s2, right.firstStage.s2);
+        secondS1 = pair (left.secondStage.s1, right.secondStage.s1);
+        secondS2 = pair (left.secondStage.s2, right.secondStage.s2);
+        directGains.load ({ &directGain[0][0], &directGain[0][1], &directGain[1][0], &directGain[1][1] });
+        steadyGains = directGains.output;
+    }
+    const auto biquad = [] (const std::array<Float4, 5>& c, Float4& x, Float4& s1, Float4& s2) noexcept
+    {
+        const Float4 y = c[0] * x + s1;
+        s1 = c[1] * x - c[3] * y + s2;
+        s2 = c[2] * x - c[4] * y;
+        x = y;
+    };
+
     for (int k = from; k < to; ++k)
     {
         // 5, 6. Direct sound of each input channel, panned into both outputs.
-        const float y = through (left, plan.leftSections, ramping[0], dl[k]);
-        float directL = gain (directGain[0][0], steadyDirect[0][0]) * y;
-        float directR = gain (directGain[0][1], steadyDirect[0][1]) * y;
-        if (plan.stereo)
+        float directL = 0.0f, directR = 0.0f;
+        if constexpr (directLanes)
         {
-            const float z = through (right, plan.rightSections, ramping[1], dr[k]);
-            directL += gain (directGain[1][0], steadyDirect[1][0]) * z;
-            directR += gain (directGain[1][1], steadyDirect[1][1]) * z;
+            Float4 y = pair (dl[k], dr[k]);
+            if (plan.leftSections[0])
+            {
+                airLanes.next();
+                y = airLanes.c[RampedOnePole::inputGain] * y + airLanes.c[RampedOnePole::pole] * airState;
+                airState = y;
+            }
+            if (plan.leftSections[1])
+            {
+                firstLanes.next();
+                biquad (firstLanes.c, y, firstS1, firstS2);
+            }
+            if (plan.leftSections[3])
+            {
+                secondLanes.next();
+                biquad (secondLanes.c, y, secondS1, secondS2);
+            }
+            // Each channel's output times the gains from it: lanes (y0 g00, y0 g01, y1 g10, y1 g11).
+            const Float4 spread ([&y] (auto i) { return y[i / 2]; });
+            const Float4 panned = spread * (gainsSteady ? steadyGains : directGains.next());
+            directL = panned[0] + panned[2];
+            directR = panned[1] + panned[3];
+        }
+        else
+        {
+            const float y = through (left, plan.leftSections, ramping[0], dl[k]);
+            directL = gain (directGain[0][0], steadyDirect[0][0]) * y;
+            directR = gain (directGain[0][1], steadyDirect[0][1]) * y;
+            if (plan.stereo)
+            {
+                const float z = through (right, plan.rightSections, ramping[1], dr[k]);
+                directL += gain (directGain[1][0], steadyDirect[1][0]) * z;
+                directR += gain (directGain[1][1], steadyDirect[1][1]) * z;
+            }
         }
 
         // 9. The tail's shelves (only the second unit carries the room's calibration gain),
@@ -541,6 +612,31 @@ void RoomEngine::finishRun (int from, int to, const PiecePlan& plan, float* outL
 
         outL[k] = leftOut;
         outR[k] = rightOut;
+    }
+
+    if constexpr (directLanes)
+    {
+        airLanes.keep (left.air, right.air);
+        firstLanes.keep (left.firstStage, right.firstStage);
+        secondLanes.keep (left.secondStage, right.secondStage);
+        for (std::size_t c = 0; c < 2; ++c)
+        {
+            DirectChain& chain = directChains[c];
+            if (plan.leftSections[0])
+                chain.air.state = airState[c];
+            if (plan.leftSections[1])
+            {
+                chain.firstStage.s1 = firstS1[c];
+                chain.firstStage.s2 = firstS2[c];
+            }
+            if (plan.leftSections[3])
+            {
+                chain.secondStage.s1 = secondS1[c];
+                chain.secondStage.s2 = secondS2[c];
+            }
+        }
+        if (! gainsSteady)
+            directGains.keep ({ &directGain[0][0], &directGain[0][1], &directGain[1][0], &directGain[1][1] });
     }
 
     if constexpr (withTail && ! crossoverRamps)
