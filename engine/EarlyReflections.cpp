@@ -832,6 +832,51 @@ bool EarlyReflections::secondGroupIdle (const UnitGroup& group) const noexcept
            && zero (group.diffused0) && zero (group.diffused1);
 }
 
+template <bool second>
+int EarlyReflections::settledQuads (std::array<UnitGroup, 2>& groups, float* wetL, float* wetR, int from, int to) noexcept
+{
+    // The groups' states in locals for the run, four samples of every unit at a time. Exactly
+    // the quads of filterUnits with no ramp running.
+    UnitGroup g0 = groups[0], g1 = groups[1];
+    const Float4 diffusion = diffusionCoefficient;
+    const float* const in0 = unitBuffers[std::size_t (kLaneUnits[0])].data();
+    const float* const in1 = unitBuffers[std::size_t (kLaneUnits[1])].data();
+    const float* const in2 = unitBuffers[std::size_t (kLaneUnits[2])].data();
+    const float* const in3 = unitBuffers[std::size_t (kLaneUnits[3])].data();
+    const float* const in4 = unitBuffers[std::size_t (kLaneUnits[4])].data();
+    const float* const in5 = unitBuffers[std::size_t (kLaneUnits[5])].data();
+    int k = from;
+    for (; k < to; k += 4)
+    {
+        Float4 a0 = load4 (in0 + k), a1 = load4 (in1 + k), a2 = load4 (in2 + k), a3 = load4 (in3 + k);
+        transpose4 (a0, a1, a2, a3);
+        g0.process<false> (a0, diffusion);
+        g0.process<false> (a1, diffusion);
+        g0.process<false> (a2, diffusion);
+        g0.process<false> (a3, diffusion);
+        transpose4 (a0, a1, a2, a3);
+        Float4 sumL = (0.0f + a0) + a1;
+        Float4 sumR = (0.0f + a2) + a3;
+        if constexpr (second)
+        {
+            Float4 b0 = load4 (in4 + k), b1 = load4 (in5 + k), b2 = 0.0f, b3 = 0.0f;
+            transpose4 (b0, b1, b2, b3);
+            g1.process<false> (b0, diffusion);
+            g1.process<false> (b1, diffusion);
+            g1.process<false> (b2, diffusion);
+            g1.process<false> (b3, diffusion);
+            transpose4 (b0, b1, b2, b3);
+            sumL += b0;
+            sumR += b1;
+        }
+        store4 (load4 (wetL + k) + sumL, wetL + k);
+        store4 (load4 (wetR + k) + sumR, wetR + k);
+    }
+    groups[0] = g0;
+    groups[1] = g1;
+    return k;
+}
+
 void EarlyReflections::filterUnits (float* wetL, float* wetR, int n) noexcept
 {
     // The six units in two groups of four lanes (kLaneUnits; the last two lanes of the second
@@ -864,8 +909,20 @@ void EarlyReflections::filterUnits (float* wetL, float* wetR, int n) noexcept
 
     const Float4 diffusion = diffusionCoefficient;
     const bool second = ! secondGroupIdle (groups[1]);
+    const int wholeQuads = n & ~3;
     for (int k = 0; k < n; k += 4)
     {
+        if (! ramping && k < wholeQuads)
+        {
+            // Settled units, whole quads: no ramp to look at between the samples.
+            if (second)
+                k = settledQuads<true> (groups, wetL, wetR, k, wholeQuads);
+            else
+                k = settledQuads<false> (groups, wetL, wetR, k, wholeQuads);
+            if (k >= n)
+                break;
+        }
+
         std::array<Float4, 4> a, b;
         for (std::size_t r = 0; r < 4; ++r)
             a[r] = load4 (unitBuffers[std::size_t (kLaneUnits[r])].data() + k);
@@ -879,17 +936,7 @@ void EarlyReflections::filterUnits (float* wetL, float* wetR, int n) noexcept
         }
 
         const int valid = std::min (4, n - k);
-        if (! ramping && valid == 4)
-        {
-            // Settled units, a whole quad: no ramp to look at between the samples.
-            for (std::size_t j = 0; j < 4; ++j)
-            {
-                groups[0].process<false> (a[j], diffusion);
-                if (second)
-                    groups[1].process<false> (b[j], diffusion);
-            }
-        }
-        for (int j = 0; j < valid && (ramping || valid < 4); ++j)
+        for (int j = 0; j < valid; ++j)
         {
             if (ramping && ! interpolating)
             {
