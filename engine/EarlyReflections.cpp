@@ -832,11 +832,13 @@ bool EarlyReflections::secondGroupIdle (const UnitGroup& group) const noexcept
            && zero (group.diffused0) && zero (group.diffused1);
 }
 
-template <bool second>
-int EarlyReflections::settledQuads (std::array<UnitGroup, 2>& groups, float* wetL, float* wetR, int from, int to) noexcept
+template <bool second, bool withSteps>
+int EarlyReflections::wholeQuads (std::array<UnitGroup, 2>& groups, LaneRamps& ramps, float* wetL, float* wetR, int from,
+                                  int to) noexcept
 {
     // The groups' states in locals for the run, four samples of every unit at a time. Exactly
-    // the quads of filterUnits with no ramp running.
+    // the samples of filterUnits: with no ramp running, or (withSteps) while the plain ramps'
+    // masks hold for the whole quad, so that every sample steps the same lanes.
     UnitGroup g0 = groups[0], g1 = groups[1];
     const Float4 diffusion = diffusionCoefficient;
     const float* const in0 = unitBuffers[std::size_t (kLaneUnits[0])].data();
@@ -846,14 +848,16 @@ int EarlyReflections::settledQuads (std::array<UnitGroup, 2>& groups, float* wet
     const float* const in4 = unitBuffers[std::size_t (kLaneUnits[4])].data();
     const float* const in5 = unitBuffers[std::size_t (kLaneUnits[5])].data();
     int k = from;
-    for (; k < to; k += 4)
+    for (; k < to && (! withSteps || ramps.masksHold >= 4); k += 4)
     {
+        if constexpr (withSteps)
+            ramps.masksHold -= 4;
         Float4 a0 = load4 (in0 + k), a1 = load4 (in1 + k), a2 = load4 (in2 + k), a3 = load4 (in3 + k);
         transpose4 (a0, a1, a2, a3);
-        g0.process<false> (a0, diffusion);
-        g0.process<false> (a1, diffusion);
-        g0.process<false> (a2, diffusion);
-        g0.process<false> (a3, diffusion);
+        g0.process<withSteps> (a0, diffusion);
+        g0.process<withSteps> (a1, diffusion);
+        g0.process<withSteps> (a2, diffusion);
+        g0.process<withSteps> (a3, diffusion);
         transpose4 (a0, a1, a2, a3);
         Float4 sumL = (0.0f + a0) + a1;
         Float4 sumR = (0.0f + a2) + a3;
@@ -861,10 +865,10 @@ int EarlyReflections::settledQuads (std::array<UnitGroup, 2>& groups, float* wet
         {
             Float4 b0 = load4 (in4 + k), b1 = load4 (in5 + k), b2 = 0.0f, b3 = 0.0f;
             transpose4 (b0, b1, b2, b3);
-            g1.process<false> (b0, diffusion);
-            g1.process<false> (b1, diffusion);
-            g1.process<false> (b2, diffusion);
-            g1.process<false> (b3, diffusion);
+            g1.process<withSteps> (b0, diffusion);
+            g1.process<withSteps> (b1, diffusion);
+            g1.process<withSteps> (b2, diffusion);
+            g1.process<withSteps> (b3, diffusion);
             transpose4 (b0, b1, b2, b3);
             sumL += b0;
             sumR += b1;
@@ -909,20 +913,32 @@ void EarlyReflections::filterUnits (float* wetL, float* wetR, int n) noexcept
 
     const Float4 diffusion = diffusionCoefficient;
     const bool second = ! secondGroupIdle (groups[1]);
-    const int wholeQuads = n & ~3;
-    for (int k = 0; k < n; k += 4)
+    const int whole = n & ~3;
+    for (int k = 0; k < n;)
     {
-        if (! ramping && k < wholeQuads)
+        if (k < whole && ! ramping)
         {
             // Settled units, whole quads: no ramp to look at between the samples.
-            if (second)
-                k = settledQuads<true> (groups, wetL, wetR, k, wholeQuads);
-            else
-                k = settledQuads<false> (groups, wetL, wetR, k, wholeQuads);
-            if (k >= n)
-                break;
+            k = second ? wholeQuads<true, false> (groups, ramps, wetL, wetR, k, whole)
+                       : wholeQuads<false, false> (groups, ramps, wetL, wetR, k, whole);
+            continue;
+        }
+        if (k < whole && ! interpolating)
+        {
+            // Plain ramps whose masks hold for whole quads (nextSample would set them here).
+            if (ramps.masksHold == 0)
+                ramps.setMasks (groups);
+            if (ramps.masksHold >= 4)
+            {
+                k = second ? wholeQuads<true, true> (groups, ramps, wetL, wetR, k, whole)
+                           : wholeQuads<false, true> (groups, ramps, wetL, wetR, k, whole);
+                ramping = ramps.running();
+                continue;
+            }
         }
 
+        // A quad sample by sample: a ramp's masks change inside it, ramps interpolate, or the
+        // block ends inside it.
         std::array<Float4, 4> a, b;
         for (std::size_t r = 0; r < 4; ++r)
             a[r] = load4 (unitBuffers[std::size_t (kLaneUnits[r])].data() + k);
@@ -976,6 +992,7 @@ void EarlyReflections::filterUnits (float* wetL, float* wetR, int n) noexcept
                 wetL[k + j] += sumL[j];
                 wetR[k + j] += sumR[j];
             }
+        k += 4;
     }
 
     // Back into the sections: coefficients, states, and where the plain ramps stand.

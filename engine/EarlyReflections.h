@@ -98,8 +98,8 @@ private:
     struct LaneRamps;
     void filterUnits (float* wetL, float* wetR, int n) noexcept;
     bool secondGroupIdle (const UnitGroup& group) const noexcept;
-    template <bool second>
-    int settledQuads (std::array<UnitGroup, 2>& groups, float* wetL, float* wetR, int from, int to) noexcept;
+    template <bool second, bool withSteps>
+    int wholeQuads (std::array<UnitGroup, 2>& groups, LaneRamps& ramps, float* wetL, float* wetR, int from, int to) noexcept;
     bool unitsRamp() const noexcept;
     bool interpolateUnitRamps (std::array<UnitGroup, 2>& groups) noexcept;
     void designUnits (const ReflectionList& list, int rampLength) noexcept;
