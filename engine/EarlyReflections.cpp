@@ -280,7 +280,7 @@ void EarlyReflections::updateFilters (const ReflectionList& list, int rampLength
 
     crossfadeLength = L;
     crossfadePhase = 0;
-    groupTapsByUnit();
+    groupFadeReads();
     crossfadeSegment();
 }
 
@@ -409,31 +409,39 @@ void EarlyReflections::compactTaps() noexcept
 
 void EarlyReflections::groupTapsByUnit() noexcept
 {
-    // Each unit's taps keep their order: a unit's sum takes them in the order of the taps. A
-    // crossfade reads each tap at fromDelay, then at toDelay, but not where that read stays
-    // silent throughout (the old read of a new tap, the new one of a gone tap): it would only
-    // add zeros.
-    std::array<int, ReflectionList::unitCount + 1> at {}, readAt {};
+    // What settled taps read, unit by unit. Each unit's taps keep their order: a unit's sum
+    // takes them in the order of the taps.
+    std::array<int, ReflectionList::unitCount + 1> at {};
+    for (int k = 0; k < count; ++k)
+        ++at[std::size_t (taps[std::size_t (k)].unit) + 1];
+    for (std::size_t u = 1; u < at.size(); ++u)
+        at[u] += at[u - 1];
+    unitTapStart = at;
     for (int k = 0; k < count; ++k)
     {
         const Tap& t = taps[std::size_t (k)];
-        ++at[std::size_t (t.unit) + 1];
-        readAt[std::size_t (t.unit) + 1] += (t.fromGain != 0.0f ? 1 : 0) + (t.toGain != 0.0f ? 1 : 0);
+        settledReads[std::size_t (at[t.unit]++)] = { t.fromDelay, t.weightFrom, t.channel };
+    }
+}
+
+void EarlyReflections::groupFadeReads() noexcept
+{
+    // What a crossfade reads, unit by unit in the order of the taps: each tap at fromDelay, then
+    // at toDelay, but not where that read stays silent throughout (the old read of a new tap,
+    // the new one of a gone tap): it would only add zeros.
+    std::array<int, ReflectionList::unitCount + 1> at {};
+    for (int k = 0; k < count; ++k)
+    {
+        const Tap& t = taps[std::size_t (k)];
+        at[std::size_t (t.unit) + 1] += (t.fromGain != 0.0f ? 1 : 0) + (t.toGain != 0.0f ? 1 : 0);
     }
     for (std::size_t u = 1; u < at.size(); ++u)
-    {
         at[u] += at[u - 1];
-        readAt[u] += readAt[u - 1];
-    }
-    unitTapStart = at;
-    fadeReadStart = readAt;
+    fadeReadStart = at;
     for (int k = 0; k < count; ++k)
     {
         const Tap& t = taps[std::size_t (k)];
-        const auto j = std::size_t (at[t.unit]++);
-        unitTaps[j] = std::uint16_t (k);
-        settledReads[j] = { t.fromDelay, t.weightFrom, t.channel };
-        int& r = readAt[t.unit];
+        int& r = at[t.unit];
         if (t.fromGain != 0.0f)
             fadeReads[std::size_t (r++)] = { t.fromDelay, std::uint16_t (k), t.channel, false };
         if (t.toGain != 0.0f)
@@ -823,7 +831,8 @@ bool EarlyReflections::secondGroupIdle (const UnitGroup& group) const noexcept
         if (const int u = kLaneUnits[lane]; u >= 0)
         {
             const Unit& unit = units[std::size_t (u)];
-            if (unitTapStart[std::size_t (u)] != unitTapStart[std::size_t (u) + 1] || unit.lowShelf.ramping()
+            const auto& start = isCrossfading() ? fadeReadStart : unitTapStart;
+            if (start[std::size_t (u)] != start[std::size_t (u) + 1] || unit.lowShelf.ramping()
                 || unit.highShelf.ramping() || unit.absorption.ramping())
                 return false;
         }

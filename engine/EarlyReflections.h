@@ -86,6 +86,7 @@ private:
     void renderSettled (int w0, int offset, int samples) noexcept;
     void fadeUnits (int w, int offset, int len) noexcept;
     void groupTapsByUnit() noexcept;
+    void groupFadeReads() noexcept;
 
     /** The correlation of a tap's two reads d samples apart. */
     float correlationAt (int d) const noexcept
@@ -117,10 +118,9 @@ private:
     std::array<Tap, ReflectionList::maxTaps> taps {};
     std::array<Tap, ReflectionList::maxTaps> rebuild {};
     int count = 0;
-    // The taps by unit (indices into taps, in tap order): unit u's are [start[u], start[u + 1]).
-    std::array<std::uint16_t, ReflectionList::maxTaps> unitTaps {};
+    // What settled taps read, by unit in tap order: unit u's are [unitTapStart[u],
+    // unitTapStart[u + 1]). Up to date while no crossfade runs.
     std::array<int, ReflectionList::unitCount + 1> unitTapStart {};
-    // What a settled tap reads, in the same order: a tap of its own read whole.
     struct SettledRead
     {
         int delay = 1;
@@ -128,8 +128,9 @@ private:
         std::uint32_t channel = 0;
     };
     std::array<SettledRead, ReflectionList::maxTaps> settledReads {};
-    // What a crossfade reads, in the same order (unit u's are [fadeReadStart[u],
+    // What a crossfade reads, by unit in tap order (unit u's are [fadeReadStart[u],
     // fadeReadStart[u + 1])): a tap's read at fromDelay or at toDelay, with that read's weight.
+    // Up to date while a crossfade runs.
     struct FadeRead
     {
         int delay = 1;
