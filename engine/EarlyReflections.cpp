@@ -298,94 +298,129 @@ namespace
         }
     };
 
-    // Two taps as lanes: their gains before (A) and after (B), their reads' correlation, and 1
-    // where both reads are at one delay.
+    // Two taps as lanes: their gains before (A) and after (B) and their reads' correlation.
     struct TapLanes
     {
-        Double2 A, B, r, sameDelay;
+        Double2 A, B, r;
     };
 
-    // The pair (read weight at fromDelay, read weight at toDelay) of each lane at a position.
-    [[gnu::always_inline]] inline void weightsAt (const FadePosition& at, const TapLanes& t, Double2& wFrom, Double2& wTo) noexcept
+    // The pair (read weight at fromDelay, read weight at toDelay) of each lane at a position, for
+    // taps heard before and after with their reads apart: the expected power is kept on the
+    // blend (1-p) A^2 + p B^2 for signals of correlation r.
+    [[gnu::always_inline]] inline void powerWeightsAt (const FadePosition& at, const TapLanes& t, Double2& wFrom,
+                                                       Double2& wTo) noexcept
     {
         const Double2 p = at.p, q = at.q;
-        // Keep the expected power on the blend (1-p) A^2 + p B^2 for signals of correlation r.
         const Double2 P = at.qq * t.A * t.A + at.pp * t.B * t.B + 2.0 * t.r * q * p * t.A * t.B;
         Double2 s = std::experimental::sqrt ((q * t.A * t.A + p * t.B * t.B) / P);
         std::experimental::where (! (P > 1e-30), s) = 0.0;
         wFrom = q * t.A * s;
         wTo = p * t.B * s;
+    }
 
-        // The rules in reverse order of precedence, each over the ones before: the same signal
-        // (a plain gain glide), a tap that fades out, a tap that fades in.
-        const auto glides = t.sameDelay == 1.0, fadesOut = t.B == 0.0, fadesIn = t.A == 0.0;
-        std::experimental::where (glides, wFrom) = q * t.A;
-        std::experimental::where (glides, wTo) = p * t.B;
-        std::experimental::where (fadesOut, wFrom) = t.A * at.cosine;
-        std::experimental::where (fadesOut, wTo) = 0.0;
+    // Both reads at one delay: the same signal, a plain gain glide.
+    [[gnu::always_inline]] inline void glideWeightsAt (const FadePosition& at, const TapLanes& t, Double2& wFrom,
+                                                       Double2& wTo) noexcept
+    {
+        wFrom = at.q * t.A;
+        wTo = at.p * t.B;
+    }
+
+    // A tap that fades in (A = 0) or out (B = 0).
+    [[gnu::always_inline]] inline void fadeWeightsAt (const FadePosition& at, const TapLanes& t, Double2& wFrom,
+                                                      Double2& wTo) noexcept
+    {
+        const auto fadesIn = t.A == 0.0;
+        wFrom = t.A * at.cosine;
+        wTo = 0.0;
         std::experimental::where (fadesIn, wFrom) = 0.0;
         std::experimental::where (fadesIn, wTo) = t.B * at.sine;
     }
 } // namespace
 
+void EarlyReflections::classifyFade() noexcept
+{
+    // Each tap's rule stays for the whole crossfade: the taps' terms are laid out rule by rule,
+    // each rule's run padded to whole pairs with silent lanes (A = B = 0 give weights of 0).
+    const auto rule = [] (const Tap& t)
+    {
+        if (t.fromGain == 0.0f || t.toGain == 0.0f)
+            return FadeTerms::fades;
+        return t.fromDelay == t.toDelay ? FadeTerms::glides : FadeTerms::keepsPower;
+    };
+    int at = 0;
+    for (std::size_t r = 0; r < FadeTerms::ruleCount; ++r)
+    {
+        fadeTerms.ruleStart[r] = at;
+        for (int k = 0; k < count; ++k)
+        {
+            const Tap& t = taps[std::size_t (k)];
+            if (rule (t) != r)
+                continue;
+            const auto i = std::size_t (at++);
+            fadeTerms.tap[i] = std::int16_t (k);
+            fadeTerms.A[i] = t.fromGain;
+            fadeTerms.B[i] = t.toGain;
+            fadeTerms.r[i] = t.correlation;
+        }
+        if (at % 2 != 0)
+        {
+            const auto i = std::size_t (at++);
+            fadeTerms.tap[i] = -1;
+            fadeTerms.A[i] = fadeTerms.B[i] = fadeTerms.r[i] = 0.0;
+        }
+    }
+    fadeTerms.ruleStart[FadeTerms::ruleCount] = at;
+}
+
 void EarlyReflections::crossfadeSegment() noexcept
 {
     // A segment starts where the previous one of the same crossfade ended: its start pair is
-    // that segment's end pair (the same position, so the same numbers). Two taps at a time, from
-    // their terms laid out side by side when the crossfade starts.
+    // that segment's end pair (the same position, so the same numbers). Two taps of a rule at a
+    // time, from their terms laid out side by side when the crossfade starts.
     const double a = crossfadePhase;
     const bool continues = crossfadePhase > 0;
     const FadePosition start (0.5 - 0.5 * std::cos (std::numbers::pi * a / crossfadeLength));
     const FadePosition end (0.5 - 0.5 * std::cos (std::numbers::pi * (a + segmentLength) / crossfadeLength));
-
     if (! continues)
-    {
-        for (int k = 0; k < count; ++k)
-        {
-            const Tap& t = taps[std::size_t (k)];
-            fadeTerms.A[std::size_t (k)] = t.fromGain;
-            fadeTerms.B[std::size_t (k)] = t.toGain;
-            fadeTerms.r[std::size_t (k)] = t.correlation;
-            fadeTerms.sameDelay[std::size_t (k)] = t.fromDelay == t.toDelay ? 1.0 : 0.0;
-        }
-        // An odd count leaves a silent lane beside the last tap.
-        fadeTerms.A[std::size_t (count)] = fadeTerms.B[std::size_t (count)] = 0.0;
-    }
+        classifyFade();
 
     const auto load2 = [] (const double* p) { return Double2 (p, std::experimental::element_aligned); };
-    for (int k = 0; k < count; k += 2)
+    const auto pairs = [&] (std::size_t rule, auto weightsAt)
     {
-        const auto i = std::size_t (k);
-        TapLanes t;
-        t.A = load2 (&fadeTerms.A[i]);
-        t.B = load2 (&fadeTerms.B[i]);
-        t.r = load2 (&fadeTerms.r[i]);
-        t.sameDelay = load2 (&fadeTerms.sameDelay[i]);
-
-        Double2 fromStart, toStart, fromEnd, toEnd;
-        if (continues)
+        for (int k = fadeTerms.ruleStart[rule]; k < fadeTerms.ruleStart[rule + 1]; k += 2)
         {
-            fromStart = load2 (&fadeTerms.endFrom[i]);
-            toStart = load2 (&fadeTerms.endTo[i]);
-        }
-        else
-            weightsAt (start, t, fromStart, toStart);
-        weightsAt (end, t, fromEnd, toEnd);
-        fromEnd.copy_to (&fadeTerms.endFrom[i], std::experimental::element_aligned);
-        toEnd.copy_to (&fadeTerms.endTo[i], std::experimental::element_aligned);
-        const Double2 stepFrom = (fromEnd - fromStart) / double (segmentLength);
-        const Double2 stepTo = (toEnd - toStart) / double (segmentLength);
+            const auto i = std::size_t (k);
+            const TapLanes t { load2 (&fadeTerms.A[i]), load2 (&fadeTerms.B[i]), load2 (&fadeTerms.r[i]) };
 
-        for (std::size_t l = 0; l < 2 && k + int (l) < count; ++l)
-        {
-            Tap& tap = taps[i + l];
-            tap.weightFrom = float (fromStart[l]);
-            tap.weightTo = float (toStart[l]);
-            tap.stepFrom = float (stepFrom[l]);
-            tap.stepTo = float (stepTo[l]);
+            Double2 fromStart, toStart, fromEnd, toEnd;
+            if (continues)
+            {
+                fromStart = load2 (&fadeTerms.endFrom[i]);
+                toStart = load2 (&fadeTerms.endTo[i]);
+            }
+            else
+                weightsAt (start, t, fromStart, toStart);
+            weightsAt (end, t, fromEnd, toEnd);
+            fromEnd.copy_to (&fadeTerms.endFrom[i], std::experimental::element_aligned);
+            toEnd.copy_to (&fadeTerms.endTo[i], std::experimental::element_aligned);
+            const Double2 stepFrom = (fromEnd - fromStart) / double (segmentLength);
+            const Double2 stepTo = (toEnd - toStart) / double (segmentLength);
 
+            for (std::size_t l = 0; l < 2; ++l)
+                if (const int index = fadeTerms.tap[i + l]; index >= 0)
+                {
+                    Tap& tap = taps[std::size_t (index)];
+                    tap.weightFrom = float (fromStart[l]);
+                    tap.weightTo = float (toStart[l]);
+                    tap.stepFrom = float (stepFrom[l]);
+                    tap.stepTo = float (stepTo[l]);
+                }
         }
-    }
+    };
+    pairs (FadeTerms::keepsPower, [] (auto&... args) { powerWeightsAt (args...); });
+    pairs (FadeTerms::glides, [] (auto&... args) { glideWeightsAt (args...); });
+    pairs (FadeTerms::fades, [] (auto&... args) { fadeWeightsAt (args...); });
 }
 
 void EarlyReflections::compactTaps() noexcept

@@ -104,6 +104,7 @@ private:
     bool unitsRamp() const noexcept;
     bool interpolateUnitRamps (std::array<UnitGroup, 2>& groups) noexcept;
     void designUnits (const ReflectionList& list, int rampLength) noexcept;
+    void classifyFade() noexcept;
     void crossfadeSegment() noexcept;
     void compactTaps() noexcept;
 
@@ -142,13 +143,19 @@ private:
     std::array<int, ReflectionList::unitCount + 1> fadeReadStart {};
     int crossfadeLength = 0;
     int crossfadePhase = 0;
-    // The running crossfade's terms by tap, side by side for two-lane arithmetic (one slot
-    // more for an odd count): gains before and after, correlation, 1 where both reads are at
-    // one delay, and the read weights (at fromDelay, at toDelay) where the current segment ends.
+    // The running crossfade's terms, laid out rule by rule (the rules of crossfadeSegment: reads
+    // apart keeping the power, a plain glide at one delay, a fade in or out) and side by side for
+    // two-lane arithmetic, each rule's run padded to whole pairs: the tap (-1 for padding), its
+    // gains before and after and correlation, and its read weights (at fromDelay, at toDelay)
+    // where the current segment ends.
     struct FadeTerms
     {
-        using Column = std::array<double, ReflectionList::maxTaps + 1>;
-        alignas (16) Column A {}, B {}, r {}, sameDelay {}, endFrom {}, endTo {};
+        enum Rule : std::size_t { keepsPower, glides, fades, ruleCount };
+        static constexpr std::size_t slots = ReflectionList::maxTaps + ruleCount;
+        using Column = std::array<double, slots>;
+        alignas (16) Column A {}, B {}, r {}, endFrom {}, endTo {};
+        std::array<std::int16_t, slots> tap {};
+        std::array<int, ruleCount + 1> ruleStart {};
     };
     FadeTerms fadeTerms {};
     const float* coherence = nullptr;
