@@ -342,35 +342,40 @@ void EarlyReflections::classifyFade() noexcept
 {
     // Each tap's rule stays for the whole crossfade: the taps' terms are laid out rule by rule,
     // each rule's run padded to whole pairs with silent lanes (A = B = 0 give weights of 0).
-    const auto rule = [] (const Tap& t)
+    std::array<std::uint8_t, ReflectionList::maxTaps> rules;
+    std::array<int, FadeTerms::ruleCount> counts {};
+    for (int k = 0; k < count; ++k)
     {
-        if (t.fromGain == 0.0f || t.toGain == 0.0f)
-            return FadeTerms::fades;
-        return t.fromDelay == t.toDelay ? FadeTerms::glides : FadeTerms::keepsPower;
-    };
-    int at = 0;
+        const Tap& t = taps[std::size_t (k)];
+        const auto rule = t.fromGain == 0.0f || t.toGain == 0.0f ? FadeTerms::fades
+                          : t.fromDelay == t.toDelay             ? FadeTerms::glides
+                                                                  : FadeTerms::keepsPower;
+        rules[std::size_t (k)] = std::uint8_t (rule);
+        ++counts[rule];
+    }
+    std::array<int, FadeTerms::ruleCount> at {};
+    int end = 0;
     for (std::size_t r = 0; r < FadeTerms::ruleCount; ++r)
     {
-        fadeTerms.ruleStart[r] = at;
-        for (int k = 0; k < count; ++k)
+        fadeTerms.ruleStart[r] = at[r] = end;
+        end += (counts[r] + 1) & ~1;
+        if (counts[r] % 2 != 0)
         {
-            const Tap& t = taps[std::size_t (k)];
-            if (rule (t) != r)
-                continue;
-            const auto i = std::size_t (at++);
-            fadeTerms.tap[i] = std::int16_t (k);
-            fadeTerms.A[i] = t.fromGain;
-            fadeTerms.B[i] = t.toGain;
-            fadeTerms.r[i] = t.correlation;
-        }
-        if (at % 2 != 0)
-        {
-            const auto i = std::size_t (at++);
-            fadeTerms.tap[i] = -1;
-            fadeTerms.A[i] = fadeTerms.B[i] = fadeTerms.r[i] = 0.0;
+            const auto pad = std::size_t (end - 1);
+            fadeTerms.tap[pad] = -1;
+            fadeTerms.A[pad] = fadeTerms.B[pad] = fadeTerms.r[pad] = 0.0;
         }
     }
-    fadeTerms.ruleStart[FadeTerms::ruleCount] = at;
+    fadeTerms.ruleStart[FadeTerms::ruleCount] = end;
+    for (int k = 0; k < count; ++k)
+    {
+        const Tap& t = taps[std::size_t (k)];
+        const auto i = std::size_t (at[rules[std::size_t (k)]]++);
+        fadeTerms.tap[i] = std::int16_t (k);
+        fadeTerms.A[i] = t.fromGain;
+        fadeTerms.B[i] = t.toGain;
+        fadeTerms.r[i] = t.correlation;
+    }
 }
 
 void EarlyReflections::crossfadeSegment() noexcept
@@ -477,10 +482,11 @@ void EarlyReflections::groupFadeReads() noexcept
     {
         const Tap& t = taps[std::size_t (k)];
         int& r = at[t.unit];
+        const float* const line = inputLines[t.channel].data();
         if (t.fromGain != 0.0f)
-            fadeReads[std::size_t (r++)] = { t.fromDelay, std::uint16_t (k), t.channel, false };
+            fadeReads[std::size_t (r++)] = { line, &t.weightFrom, &t.stepFrom, t.fromDelay };
         if (t.toGain != 0.0f)
-            fadeReads[std::size_t (r++)] = { t.toDelay, std::uint16_t (k), t.channel, true };
+            fadeReads[std::size_t (r++)] = { line, &t.weightTo, &t.stepTo, t.toDelay };
     }
 }
 
@@ -562,26 +568,22 @@ void EarlyReflections::fadeUnits (int w, int offset, int len) noexcept
     // reach the line's end takes its gains a run of eight at a time; a shorter one, or one the
     // line's end splits, has its gains spelled out first. The lines' repeat and slack let every
     // read take a whole segment of samples.
-    const float* const lines[2] { inputLines[0].data(), inputLines[1].data() };
+    const bool whole = len == segmentLength;
     for (std::size_t u = 0; u < unitBuffers.size(); ++u)
     {
         UnitRun run;
         for (int j = fadeReadStart[u]; j < fadeReadStart[u + 1]; ++j)
         {
             const FadeRead& r = fadeReads[std::size_t (j)];
-            const Tap& t = taps[r.tap];
-            const float gain = r.toDelay ? t.weightTo : t.weightFrom;
-            const float slope = r.toDelay ? t.stepTo : t.stepFrom;
             int p = w - r.delay;
             p += p < 0 ? lineLength : p >= lineLength ? -lineLength : 0;
-            const float* const src = lines[r.channel] + p;
             const int toEnd = lineLength - p;
-            if (len == segmentLength && toEnd >= segmentLength)
+            if (whole && toEnd >= segmentLength)
             {
-                run.addRamped (src, gain, slope);
+                run.addRamped (r.line + p, *r.weight, *r.slope);
                 continue;
             }
-            run = addSplitRamp (run, src, gain, slope, len, std::min (len, toEnd));
+            run = addSplitRamp (run, r.line + p, *r.weight, *r.slope, len, std::min (len, toEnd));
         }
         float* const out = unitBuffers[u].data() + offset;
         if (len == segmentLength)

@@ -130,14 +130,14 @@ private:
     };
     std::array<SettledRead, ReflectionList::maxTaps> settledReads {};
     // What a crossfade reads, by unit in tap order (unit u's are [fadeReadStart[u],
-    // fadeReadStart[u + 1])): a tap's read at fromDelay or at toDelay, with that read's weight.
-    // Up to date while a crossfade runs.
+    // fadeReadStart[u + 1])): a tap's read at fromDelay or at toDelay, its input line, and where
+    // the tap keeps that read's weight and step. Up to date while a crossfade runs.
     struct FadeRead
     {
+        const float* line = nullptr;
+        const float* weight = nullptr;
+        const float* slope = nullptr;
         int delay = 1;
-        std::uint16_t tap = 0;
-        std::uint8_t channel = 0;
-        bool toDelay = false;
     };
     std::array<FadeRead, 2 * ReflectionList::maxTaps> fadeReads {};
     std::array<int, ReflectionList::unitCount + 1> fadeReadStart {};
