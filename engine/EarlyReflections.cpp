@@ -720,6 +720,7 @@ struct EarlyReflections::UnitGroup
 
     void stepRamps() noexcept
     {
+#pragma GCC unroll 12
         for (std::size_t k = 0; k < coefficientCount; ++k)
             c[k] += runStep[k];
         if (anyFinishing)
