@@ -605,16 +605,17 @@ void EarlyReflections::process (const float* inL, const float* inR, int channels
     {
         if (inputs[c] == nullptr)
             continue;
-        float* line = inputLines[std::size_t (c)].data();
-        int p = w0;
-        for (int i = 0; i < n; ++i)
-        {
-            line[p] = inputs[c][i];
-            if (p < block)
-                line[lineLength + p] = inputs[c][i];
-            if (++p == lineLength)
-                p = 0;
-        }
+        // As runs: up to the line's end, then from its start; what lands in the first block's
+        // slots is repeated behind the end.
+        float* const line = inputLines[std::size_t (c)].data();
+        const float* const in = inputs[c];
+        const int first = std::min (n, lineLength - w0);
+        std::copy_n (in, first, line + w0);
+        std::copy_n (in + first, n - first, line);
+        if (w0 < block)
+            std::copy_n (in, std::min (first, block - w0), line + lineLength + w0);
+        if (first < n)
+            std::copy_n (in + first, std::min (n - first, block), line + lineLength);
     }
     writeIndex = (w0 + n) % lineLength;
 
