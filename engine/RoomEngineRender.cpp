@@ -231,12 +231,38 @@ int RoomEngine::renderTailInput (const float* dl, const float* dr, int n) noexce
         float* __restrict const line = preDelayLine.buffer.data();
         const int mask = preDelayLine.mask, delay = preDelayNew;
         int w = preDelayLine.writeIndex;
+        std::fill_n (fade, n, 1.0f);
+        if (delay + n <= mask + 1)
+        {
+            // No sample of the piece is written over before it is read: the whole piece goes into
+            // the line, then comes out delayed, each as runs up to the line's end.
+            const auto runs = [mask] (int from, int count, auto&& work)
+            {
+                for (int done = 0; done < count;)
+                {
+                    const int at = (from + done) & mask;
+                    const int run = std::min (count - done, mask + 1 - at);
+                    work (at, done, run);
+                    done += run;
+                }
+            };
+            runs (w, n, [&] (int at, int k, int run)
+            {
+                int i = 0;
+                for (; i + 4 <= run; i += 4)
+                    store4 (sendL * load4 (dl + k + i) + sendR * load4 (dr + k + i), line + at + i);
+                for (; i < run; ++i)
+                    line[at + i] = sendL * dl[k + i] + sendR * dr[k + i];
+            });
+            runs (w + 1 - delay, n, [&] (int at, int k, int run) { std::copy_n (line + at, run, input + k); });
+            preDelayLine.writeIndex = (w + n) & mask;
+            return switchAt;
+        }
         for (int k = 0; k < n; ++k)
         {
             line[w] = sendL * dl[k] + sendR * dr[k];
             w = (w + 1) & mask;
-            input[k] = 1.0f * line[(w - delay) & mask];
-            fade[k] = 1.0f;
+            input[k] = line[(w - delay) & mask];
         }
         preDelayLine.writeIndex = w;
         return switchAt;
