@@ -517,8 +517,6 @@ void EarlyReflections::renderSettled (int w0, int offset, int samples) noexcept
             for (int j = first; j < last; ++j)
             {
                 const SettledRead& r = settledReads[std::size_t (j)];
-                if (r.gain == 0.0f)
-                    continue;
                 int p = w - r.delay;
                 p += p < 0 ? lineLength : 0;
                 run.addScaled (lines[r.channel] + p, r.gain);
@@ -938,8 +936,8 @@ void EarlyReflections::filterUnits (float* wetL, float* wetR, int n) noexcept
     bool ramping = unitsRamp();
     const bool interpolating = ramping && units[0].lowShelf.interpolate;
 
-    std::array<UnitGroup, 2> groups;
-    loadCoefficients (units, groups, true);
+    std::array<UnitGroup, 2> groups {};
+    loadCoefficients (units, groups, ramping);
     LaneRamps ramps;
     for (std::size_t g = 0; g < 2; ++g)
     {
