@@ -429,8 +429,8 @@ void RoomEngine::finishRun (int from, int to, const PiecePlan& plan, float* outL
     // and ramps' states can stay in registers across the stores of a sample.
     const float* __restrict const dl = dryLeft.data();
     const float* __restrict const dr = dryRight.data();
-    float* __restrict const wl = wetLeft.data();
-    float* __restrict const wr = wetRight.data();
+    const float* __restrict const wl = wetLeft.data();
+    const float* __restrict const wr = wetRight.data();
     float* __restrict const outL = outLeft;
     float* __restrict const outR = outRight;
     const float* __restrict const y0 = tailOut0.data();
@@ -600,8 +600,6 @@ void RoomEngine::finishRun (int from, int to, const PiecePlan& plan, float* outL
             const float c = gain (coherenceCross, steadyCoherence[1]);
             wetL += s * h0 + low + c * h1;
             wetR += c * h0 + low + s * h1;
-            wl[k] = wetL;
-            wr[k] = wetR;
         }
 
         // 10. Monitor modes and the bypass blend.
