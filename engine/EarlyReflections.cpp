@@ -617,9 +617,7 @@ void EarlyReflections::process (const float* inL, const float* inR, int channels
     }
     writeIndex = (w0 + n) % lineLength;
 
-    for (auto& buffer : unitBuffers)
-        std::fill (buffer.begin(), buffer.begin() + n, 0.0f);
-
+    // Every unit's buffer is stored whole below, segment by segment or run by run.
     int offset = 0;
     while (crossfadeLength > 0 && offset < n)
     {
