@@ -891,29 +891,30 @@ int EarlyReflections::wholeQuads (std::array<UnitGroup, 2>& groups, LaneRamps& r
     const float* const in3 = unitBuffers[std::size_t (kLaneUnits[3])].data();
     const float* const in4 = unitBuffers[std::size_t (kLaneUnits[4])].data();
     const float* const in5 = unitBuffers[std::size_t (kLaneUnits[5])].data();
+    // A quad of a group's four lanes: turned into samples, filtered one sample at a time, and
+    // turned back into the lanes' rows.
+    const auto quad = [&diffusion] (UnitGroup& g, Float4& r0, Float4& r1, Float4& r2, Float4& r3) __attribute__ ((always_inline))
+    {
+        transpose4 (r0, r1, r2, r3);
+        g.process<withSteps> (r0, diffusion);
+        g.process<withSteps> (r1, diffusion);
+        g.process<withSteps> (r2, diffusion);
+        g.process<withSteps> (r3, diffusion);
+        transpose4 (r0, r1, r2, r3);
+    };
     int k = from;
     for (; k < to && (! withSteps || ramps.masksHold >= 4); k += 4)
     {
         if constexpr (withSteps)
             ramps.masksHold -= 4;
         Float4 a0 = load4 (in0 + k), a1 = load4 (in1 + k), a2 = load4 (in2 + k), a3 = load4 (in3 + k);
-        transpose4 (a0, a1, a2, a3);
-        g0.process<withSteps> (a0, diffusion);
-        g0.process<withSteps> (a1, diffusion);
-        g0.process<withSteps> (a2, diffusion);
-        g0.process<withSteps> (a3, diffusion);
-        transpose4 (a0, a1, a2, a3);
+        quad (g0, a0, a1, a2, a3);
         Float4 sumL = (0.0f + a0) + a1;
         Float4 sumR = (0.0f + a2) + a3;
         if constexpr (second)
         {
             Float4 b0 = load4 (in4 + k), b1 = load4 (in5 + k), b2 = 0.0f, b3 = 0.0f;
-            transpose4 (b0, b1, b2, b3);
-            g1.process<withSteps> (b0, diffusion);
-            g1.process<withSteps> (b1, diffusion);
-            g1.process<withSteps> (b2, diffusion);
-            g1.process<withSteps> (b3, diffusion);
-            transpose4 (b0, b1, b2, b3);
+            quad (g1, b0, b1, b2, b3);
             sumL += b0;
             sumR += b1;
         }
