@@ -39,6 +39,10 @@ public:
 
     EarlyReflections();
 
+    // A running crossfade's reads point into the renderer's own taps and lines.
+    EarlyReflections (const EarlyReflections&) = delete;
+    EarlyReflections& operator= (const EarlyReflections&) = delete;
+
     /** Sizes the input lines, unit buffers and diffusion lines for a rate, the longest tap
         delay and the largest block process() will get, then resets. */
     void prepare (double sampleRate, int maxTapDelay, int block);
