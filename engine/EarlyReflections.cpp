@@ -12,78 +12,8 @@ namespace sennwick::engine
 
 namespace
 {
-    // dst[i] += src[i] x gain. Runs of eight with unaliased pointers let the compiler
-    // vectorise the multiply-add at the default optimisation level.
-    void addScaled (const float* __restrict src, float* __restrict dst, int count, float gain) noexcept
-    {
-        int i = 0;
-        for (; i + 8 <= count; i += 8)
-        {
-            const float* s = src + i;
-            float* d = dst + i;
-            for (int k = 0; k < 8; ++k)
-                d[k] += s[k] * gain;
-        }
-        for (; i < count; ++i)
-            dst[i] += src[i] * gain;
-    }
-
-    // dst[i] += src[i] x (gain + i x slope). A whole segment (length 32) is worked out with
-    // its run offsets known.
-    template <int length = 0>
-    void addRamped (const float* __restrict src, float* __restrict dst, int count, float gain, float slope) noexcept
-    {
-        if constexpr (length > 0)
-            count = length;
-        int i = 0;
-#pragma GCC unroll 4
-        for (; i + 8 <= count; i += 8)
-        {
-            const float* s = src + i;
-            float* d = dst + i;
-            const float g = gain + float (i) * slope;
-            for (int k = 0; k < 8; ++k)
-                d[k] += s[k] * (g + float (k) * slope);
-        }
-        for (; i < count; ++i)
-            dst[i] += src[i] * (gain + float (i) * slope);
-    }
-
-    // dst[i] += from[i] x (fromGain + i x fromSlope), then dst[i] += to[i] x (toGain + i x
-    // toSlope): the two reads of a crossfading tap in one pass, with each gain formed exactly
-    // as addRamped forms it (runs of eight from the start, one sample at a time after them).
-    // A whole segment (length 32) is worked out with its run offsets known.
-    template <int length = 0>
-    void addTwoRamped (const float* __restrict from, const float* __restrict to, float* __restrict dst, int count,
-                       float fromGain, float fromSlope, float toGain, float toSlope) noexcept
-    {
-        if constexpr (length > 0)
-            count = length;
-        const Float4 k0 ([] (auto k) { return float (k); }), k1 ([] (auto k) { return float (k + 4); });
-        const Float4 fromRamp0 = k0 * fromSlope, fromRamp1 = k1 * fromSlope;
-        const Float4 toRamp0 = k0 * toSlope, toRamp1 = k1 * toSlope;
-        int i = 0;
-#pragma GCC unroll 4
-        for (; i + 8 <= count; i += 8)
-        {
-            const float gf = fromGain + float (i) * fromSlope, gt = toGain + float (i) * toSlope;
-            Float4 d0 = load4 (dst + i), d1 = load4 (dst + i + 4);
-            d0 += load4 (from + i) * (gf + fromRamp0);
-            d1 += load4 (from + i + 4) * (gf + fromRamp1);
-            d0 += load4 (to + i) * (gt + toRamp0);
-            d1 += load4 (to + i + 4) * (gt + toRamp1);
-            store4 (d0, dst + i);
-            store4 (d1, dst + i + 4);
-        }
-        for (; i < count; ++i)
-        {
-            dst[i] += from[i] * (fromGain + float (i) * fromSlope);
-            dst[i] += to[i] * (toGain + float (i) * toSlope);
-        }
-    }
-
     // A segment's length (32 samples) of a unit's sum, held in registers while the unit's taps
-    // add into it one after another. Each add is exactly addScaled above.
+    // add into it one after another.
     struct UnitRun
     {
         static constexpr int length = 32;
@@ -97,11 +27,44 @@ namespace
                 sum[j] += load4 (src + 4 * j) * g;
         }
 
+        // The gain of sample 8 m + k is (gain + 8 m x slope) + k x slope: a ramp's gain formed
+        // a run of eight at a time from its start.
+        void addRamped (const float* src, float gain, float slope) noexcept
+        {
+            const Float4 s = slope;
+            const Float4 ramp0 = Float4 ([] (auto k) { return float (k); }) * s;
+            const Float4 ramp1 = Float4 ([] (auto k) { return float (k + 4); }) * s;
+            const Float4 runStarts = gain + Float4 ([] (auto m) { return float (8 * m); }) * s; // the four at once
+#pragma GCC unroll 4
+            for (std::size_t j = 0; j < sum.size(); j += 2)
+            {
+                const Float4 g = runStarts[j / 2];
+                sum[j] += load4 (src + 4 * j) * (g + ramp0);
+                sum[j + 1] += load4 (src + 4 * j + 4) * (g + ramp1);
+            }
+        }
+
+        // A gain for each sample, the first count of them.
+        void addWeighted (const float* src, const float* gains) noexcept
+        {
+#pragma GCC unroll 8
+            for (std::size_t j = 0; j < sum.size(); ++j)
+                sum[j] += load4 (src + 4 * j) * load4 (gains + 4 * j);
+        }
+
         void store (float* out) const noexcept
         {
 #pragma GCC unroll 8
             for (std::size_t j = 0; j < sum.size(); ++j)
                 store4 (sum[j], out + 4 * j);
+        }
+
+        /** The first count samples only. */
+        void store (float* out, int count) const noexcept
+        {
+            float all[length];
+            store (all);
+            std::copy_n (all, count, out);
         }
     };
 } // namespace
@@ -122,9 +85,10 @@ void EarlyReflections::prepare (double newSampleRate, int newMaxTapDelay, int ne
     block = std::max (newBlock, 1);
     lineLength = maxTapDelay + block + 4;
 
-    // Behind each line its first block of samples again, so that no read of a block wraps.
+    // Behind each line its first block of samples again, so that no read of a block wraps, and
+    // a segment's length more: a segment that a block boundary cuts short is read whole.
     for (auto& line : inputLines)
-        line.assign (std::size_t (lineLength + block), 0.0f);
+        line.assign (std::size_t (lineLength + block + segmentLength), 0.0f);
     // Whole quads: the units are filtered four samples at a time.
     for (auto& buffer : unitBuffers)
         buffer.assign (std::size_t ((block + 3) & ~3), 0.0f);
@@ -316,94 +280,152 @@ void EarlyReflections::updateFilters (const ReflectionList& list, int rampLength
 
     crossfadeLength = L;
     crossfadePhase = 0;
-    groupTapsByUnit();
+    groupFadeReads();
     crossfadeSegment();
+}
+
+namespace
+{
+    // What the read weights at one crossfade position need of the position alone.
+    struct FadePosition
+    {
+        double p, q, qq, pp, sine, cosine;
+
+        explicit FadePosition (double at) noexcept
+            : p (at), q (1.0 - at), qq ((1.0 - at) * (1.0 - at)), pp (at * at),
+              sine (std::sin (at * std::numbers::pi / 2.0)), cosine (std::cos (at * std::numbers::pi / 2.0))
+        {
+        }
+    };
+
+    // Two taps as lanes: their gains before (A) and after (B) and their reads' correlation.
+    struct TapLanes
+    {
+        Double2 A, B, r;
+    };
+
+    // The pair (read weight at fromDelay, read weight at toDelay) of each lane at a position, for
+    // taps heard before and after with their reads apart: the expected power is kept on the
+    // blend (1-p) A^2 + p B^2 for signals of correlation r.
+    [[gnu::always_inline]] inline void powerWeightsAt (const FadePosition& at, const TapLanes& t, Double2& wFrom,
+                                                       Double2& wTo) noexcept
+    {
+        const Double2 p = at.p, q = at.q;
+        const Double2 P = at.qq * t.A * t.A + at.pp * t.B * t.B + 2.0 * t.r * q * p * t.A * t.B;
+        Double2 s = std::experimental::sqrt ((q * t.A * t.A + p * t.B * t.B) / P);
+        std::experimental::where (! (P > 1e-30), s) = 0.0;
+        wFrom = q * t.A * s;
+        wTo = p * t.B * s;
+    }
+
+    // Both reads at one delay: the same signal, a plain gain glide.
+    [[gnu::always_inline]] inline void glideWeightsAt (const FadePosition& at, const TapLanes& t, Double2& wFrom,
+                                                       Double2& wTo) noexcept
+    {
+        wFrom = at.q * t.A;
+        wTo = at.p * t.B;
+    }
+
+    // A tap that fades in (A = 0) or out (B = 0).
+    [[gnu::always_inline]] inline void fadeWeightsAt (const FadePosition& at, const TapLanes& t, Double2& wFrom,
+                                                      Double2& wTo) noexcept
+    {
+        const auto fadesIn = t.A == 0.0;
+        wFrom = t.A * at.cosine;
+        wTo = 0.0;
+        std::experimental::where (fadesIn, wFrom) = 0.0;
+        std::experimental::where (fadesIn, wTo) = t.B * at.sine;
+    }
+} // namespace
+
+void EarlyReflections::classifyFade() noexcept
+{
+    // Each tap's rule stays for the whole crossfade: the taps' terms are laid out rule by rule,
+    // each rule's run padded to whole pairs with silent lanes (A = B = 0 give weights of 0).
+    std::array<std::uint8_t, ReflectionList::maxTaps> rules;
+    std::array<int, FadeTerms::ruleCount> counts {};
+    for (int k = 0; k < count; ++k)
+    {
+        const Tap& t = taps[std::size_t (k)];
+        const auto rule = t.fromGain == 0.0f || t.toGain == 0.0f ? FadeTerms::fades
+                          : t.fromDelay == t.toDelay             ? FadeTerms::glides
+                                                                  : FadeTerms::keepsPower;
+        rules[std::size_t (k)] = std::uint8_t (rule);
+        ++counts[rule];
+    }
+    std::array<int, FadeTerms::ruleCount> at {};
+    int end = 0;
+    for (std::size_t r = 0; r < FadeTerms::ruleCount; ++r)
+    {
+        fadeTerms.ruleStart[r] = at[r] = end;
+        end += (counts[r] + 1) & ~1;
+        if (counts[r] % 2 != 0)
+        {
+            const auto pad = std::size_t (end - 1);
+            fadeTerms.tap[pad] = -1;
+            fadeTerms.A[pad] = fadeTerms.B[pad] = fadeTerms.r[pad] = 0.0;
+        }
+    }
+    fadeTerms.ruleStart[FadeTerms::ruleCount] = end;
+    for (int k = 0; k < count; ++k)
+    {
+        const Tap& t = taps[std::size_t (k)];
+        const auto i = std::size_t (at[rules[std::size_t (k)]]++);
+        fadeTerms.tap[i] = std::int16_t (k);
+        fadeTerms.A[i] = t.fromGain;
+        fadeTerms.B[i] = t.toGain;
+        fadeTerms.r[i] = t.correlation;
+    }
 }
 
 void EarlyReflections::crossfadeSegment() noexcept
 {
     // A segment starts where the previous one of the same crossfade ended: its start pair is
-    // that segment's end pair (the same position, so the same numbers).
+    // that segment's end pair (the same position, so the same numbers). Two taps of a rule at a
+    // time, from their terms laid out side by side when the crossfade starts.
     const double a = crossfadePhase;
     const bool continues = crossfadePhase > 0;
-    const double e = 0.5 - 0.5 * std::cos (std::numbers::pi * a / crossfadeLength);
-    const double f = 0.5 - 0.5 * std::cos (std::numbers::pi * (a + segmentLength) / crossfadeLength);
+    const FadePosition start (0.5 - 0.5 * std::cos (std::numbers::pi * a / crossfadeLength));
+    const FadePosition end (0.5 - 0.5 * std::cos (std::numbers::pi * (a + segmentLength) / crossfadeLength));
+    if (! continues)
+        classifyFade();
 
-    // What the weights at a phase p need of p alone.
-    struct Phase
+    const auto load2 = [] (const double* p) { return Double2 (p, std::experimental::element_aligned); };
+    const auto pairs = [&] (std::size_t rule, auto weightsAt)
     {
-        double p, q, qq, pp;
-        bool hasSine = false, hasCosine = false;
-        double sine = 0.0, cosine = 0.0;
-
-        explicit Phase (double at) noexcept : p (at), q (1.0 - at), qq ((1.0 - at) * (1.0 - at)), pp (at * at) {}
-
-        double sinePart() noexcept
+        for (int k = fadeTerms.ruleStart[rule]; k < fadeTerms.ruleStart[rule + 1]; k += 2)
         {
-            if (! hasSine)
-                sine = std::sin (p * std::numbers::pi / 2.0);
-            hasSine = true;
-            return sine;
-        }
+            const auto i = std::size_t (k);
+            const TapLanes t { load2 (&fadeTerms.A[i]), load2 (&fadeTerms.B[i]), load2 (&fadeTerms.r[i]) };
 
-        double cosinePart() noexcept
-        {
-            if (! hasCosine)
-                cosine = std::cos (p * std::numbers::pi / 2.0);
-            hasCosine = true;
-            return cosine;
-        }
-    };
-    Phase start (e), end (f);
-
-    for (int k = 0; k < count; ++k)
-    {
-        Tap& t = taps[std::size_t (k)];
-        const double A = t.fromGain, B = t.toGain, r = t.correlation;
-
-        const auto weights = [&] (Phase& at, double& wFrom, double& wTo)
-        {
-            const double p = at.p, q = at.q;
-            if (A == 0.0)
+            Double2 fromStart, toStart, fromEnd, toEnd;
+            if (continues)
             {
-                wFrom = 0.0;
-                wTo = B * at.sinePart();
-            }
-            else if (B == 0.0)
-            {
-                wFrom = A * at.cosinePart();
-                wTo = 0.0;
-            }
-            else if (t.fromDelay == t.toDelay)
-            {
-                wFrom = q * A;
-                wTo = p * B;
+                fromStart = load2 (&fadeTerms.endFrom[i]);
+                toStart = load2 (&fadeTerms.endTo[i]);
             }
             else
-            {
-                // Keep the expected power on the blend (1-p) A^2 + p B^2 for signals of correlation r.
-                const double P = at.qq * A * A + at.pp * B * B + 2.0 * r * q * p * A * B;
-                const double s = P > 1e-30 ? std::sqrt ((q * A * A + p * B * B) / P) : 0.0;
-                wFrom = q * A * s;
-                wTo = p * B * s;
-            }
-        };
+                weightsAt (start, t, fromStart, toStart);
+            weightsAt (end, t, fromEnd, toEnd);
+            fromEnd.copy_to (&fadeTerms.endFrom[i], std::experimental::element_aligned);
+            toEnd.copy_to (&fadeTerms.endTo[i], std::experimental::element_aligned);
+            const Double2 stepFrom = (fromEnd - fromStart) / double (segmentLength);
+            const Double2 stepTo = (toEnd - toStart) / double (segmentLength);
 
-        double fromStart, toStart, fromEnd, toEnd;
-        if (continues)
-        {
-            fromStart = segmentEnds[std::size_t (k)][0];
-            toStart = segmentEnds[std::size_t (k)][1];
+            for (std::size_t l = 0; l < 2; ++l)
+                if (const int index = fadeTerms.tap[i + l]; index >= 0)
+                {
+                    Tap& tap = taps[std::size_t (index)];
+                    tap.weightFrom = float (fromStart[l]);
+                    tap.weightTo = float (toStart[l]);
+                    tap.stepFrom = float (stepFrom[l]);
+                    tap.stepTo = float (stepTo[l]);
+                }
         }
-        else
-            weights (start, fromStart, toStart);
-        weights (end, fromEnd, toEnd);
-        segmentEnds[std::size_t (k)] = { fromEnd, toEnd };
-        t.weightFrom = float (fromStart);
-        t.weightTo = float (toStart);
-        t.stepFrom = float ((fromEnd - fromStart) / segmentLength);
-        t.stepTo = float ((toEnd - toStart) / segmentLength);
-    }
+    };
+    pairs (FadeTerms::keepsPower, [] (auto&... args) { powerWeightsAt (args...); });
+    pairs (FadeTerms::glides, [] (auto&... args) { glideWeightsAt (args...); });
+    pairs (FadeTerms::fades, [] (auto&... args) { fadeWeightsAt (args...); });
 }
 
 void EarlyReflections::compactTaps() noexcept
@@ -427,7 +449,8 @@ void EarlyReflections::compactTaps() noexcept
 
 void EarlyReflections::groupTapsByUnit() noexcept
 {
-    // Each unit's taps keep their order: a unit's sum takes them in the order of the taps.
+    // What settled taps read, unit by unit. Each unit's taps keep their order: a unit's sum
+    // takes them in the order of the taps.
     std::array<int, ReflectionList::unitCount + 1> at {};
     for (int k = 0; k < count; ++k)
         ++at[std::size_t (taps[std::size_t (k)].unit) + 1];
@@ -437,9 +460,33 @@ void EarlyReflections::groupTapsByUnit() noexcept
     for (int k = 0; k < count; ++k)
     {
         const Tap& t = taps[std::size_t (k)];
-        const auto j = std::size_t (at[t.unit]++);
-        unitTaps[j] = std::uint16_t (k);
-        settledReads[j] = { t.fromDelay, t.weightFrom, t.channel };
+        settledReads[std::size_t (at[t.unit]++)] = { t.fromDelay, t.weightFrom, t.channel };
+    }
+}
+
+void EarlyReflections::groupFadeReads() noexcept
+{
+    // What a crossfade reads, unit by unit in the order of the taps: each tap at fromDelay, then
+    // at toDelay, but not where that read stays silent throughout (the old read of a new tap,
+    // the new one of a gone tap): it would only add zeros.
+    std::array<int, ReflectionList::unitCount + 1> at {};
+    for (int k = 0; k < count; ++k)
+    {
+        const Tap& t = taps[std::size_t (k)];
+        at[std::size_t (t.unit) + 1] += (t.fromGain != 0.0f ? 1 : 0) + (t.toGain != 0.0f ? 1 : 0);
+    }
+    for (std::size_t u = 1; u < at.size(); ++u)
+        at[u] += at[u - 1];
+    fadeReadStart = at;
+    for (int k = 0; k < count; ++k)
+    {
+        const Tap& t = taps[std::size_t (k)];
+        int& r = at[t.unit];
+        const float* const line = inputLines[t.channel].data();
+        if (t.fromGain != 0.0f)
+            fadeReads[std::size_t (r++)] = { line, &t.weightFrom, &t.stepFrom, t.fromDelay };
+        if (t.toGain != 0.0f)
+            fadeReads[std::size_t (r++)] = { line, &t.weightTo, &t.stepTo, t.toDelay };
     }
 }
 
@@ -453,39 +500,16 @@ void EarlyReflections::loadTaps (const ReflectionList& list) noexcept
     designUnits (list, 0);
 }
 
-void EarlyReflections::readTap (int channel, int position, int samples, float gain, float slope, float* out) const noexcept
-{
-    if (gain == 0.0f && slope == 0.0f)
-        return;
-
-    const float* line = inputLines[std::size_t (channel)].data();
-    int p = wrapped (position);
-
-    int done = 0;
-    while (done < samples)
-    {
-        const int run = std::min (samples - done, lineLength - p);
-        const float g0 = gain + float (done) * slope;
-        if (slope == 0.0f)
-            addScaled (line + p, out + done, run, g0);
-        else
-            addRamped (line + p, out + done, run, g0, slope);
-        done += run;
-        p = 0;
-    }
-}
-
 void EarlyReflections::renderSettled (int w0, int offset, int samples) noexcept
 {
-    // Unit by unit, a segment's length at a time with the sum in registers; what is left over
-    // goes tap by tap into the unit's buffer. The lines' repeat lets every run be read whole.
+    // Unit by unit, a segment's length at a time with the sum in registers (the last run may be
+    // shorter). The lines' repeat and slack let every run be read whole.
     const float* const lines[2] { inputLines[0].data(), inputLines[1].data() };
     for (std::size_t u = 0; u < unitBuffers.size(); ++u)
     {
         float* const out = unitBuffers[u].data() + offset;
         const int first = unitTapStart[u], last = unitTapStart[u + 1];
-        int done = 0;
-        for (; done + UnitRun::length <= samples; done += UnitRun::length)
+        for (int done = 0; done < samples; done += UnitRun::length)
         {
             // Positions from the line's start on read the repeat behind its end.
             const int w = w0 + offset + done;
@@ -493,53 +517,78 @@ void EarlyReflections::renderSettled (int w0, int offset, int samples) noexcept
             for (int j = first; j < last; ++j)
             {
                 const SettledRead& r = settledReads[std::size_t (j)];
-                if (r.gain == 0.0f)
-                    continue;
                 int p = w - r.delay;
                 p += p < 0 ? lineLength : 0;
                 run.addScaled (lines[r.channel] + p, r.gain);
             }
-            run.store (out + done);
-        }
-        for (int j = first; j < last && done < samples; ++j)
-        {
-            const Tap& t = taps[unitTaps[std::size_t (j)]];
-            readTap (t.channel, w0 + offset + done - t.fromDelay, samples - done, t.weightFrom, 0.0f, out + done);
+            if (done + UnitRun::length <= samples)
+                run.store (out + done);
+            else
+                run.store (out + done, samples - done);
         }
     }
 }
 
-void EarlyReflections::crossfadeTap (const Tap& t, int w, int len, float* out) const noexcept
+namespace
 {
-    const int from = wrapped (w - t.fromDelay), to = wrapped (w - t.toDelay);
-    const bool fromHeard = t.weightFrom != 0.0f || t.stepFrom != 0.0f;
-    const bool toHeard = t.weightTo != 0.0f || t.stepTo != 0.0f;
-    if (fromHeard && toHeard && from + len <= lineLength && to + len <= lineLength)
+    // A ramped read of count samples (the rest of the run's samples get no gain) that the line's
+    // end splits into runs at split: each run forms its gains a run of eight at a time from its
+    // own start, then one sample at a time, and the second run starts from gain + split x slope.
+    // Rare: out of the loop that keeps the sums in registers.
+    [[gnu::noinline]] UnitRun addSplitRamp (UnitRun sums, const float* src, float gain, float slope, int count,
+                                            int split) noexcept
     {
-        const float* line = inputLines[t.channel].data();
-        if (len == segmentLength)
-            addTwoRamped<segmentLength> (line + from, line + to, out, len, t.weightFrom, t.stepFrom, t.weightTo, t.stepTo);
-        else
-            addTwoRamped (line + from, line + to, out, len, t.weightFrom, t.stepFrom, t.weightTo, t.stepTo);
-        return;
+        alignas (16) float gains[UnitRun::length] {};
+        const auto run = [slope, &gains] (int from, int length, float start)
+        {
+            int i = 0;
+            for (; i + 8 <= length; i += 8)
+            {
+                const float g = start + float (i) * slope;
+                for (int k = 0; k < 8; ++k)
+                    gains[from + i + k] = g + float (k) * slope;
+            }
+            for (; i < length; ++i)
+                gains[from + i] = start + float (i) * slope;
+        };
+        run (0, split, gain);
+        if (split < count)
+            run (split, count - split, gain + float (split) * slope);
+        sums.addWeighted (src, gains);
+        return sums;
     }
-    // One read heard (the tap fades in or out): as readTap, with a whole segment worked out
-    // at once when it does not wrap.
-    const auto read = [&] (int at, float gain, float slope)
+} // namespace
+
+void EarlyReflections::fadeUnits (int w, int offset, int len) noexcept
+{
+    // Unit by unit, a segment's sum in registers while the unit's reads add into it, each read's
+    // samples after the earlier reads' in tap order. A read of a whole segment that does not
+    // reach the line's end takes its gains a run of eight at a time; a shorter one, or one the
+    // line's end splits, has its gains spelled out first. The lines' repeat and slack let every
+    // read take a whole segment of samples.
+    const bool whole = len == segmentLength;
+    for (std::size_t u = 0; u < unitBuffers.size(); ++u)
     {
-        if (len != segmentLength || at + len > lineLength)
-            return readTap (t.channel, at, len, gain, slope, out);
-        const float* src = inputLines[t.channel].data() + at;
-        const float g0 = gain + 0.0f * slope;
-        if (slope == 0.0f)
-            addScaled (src, out, segmentLength, g0);
+        UnitRun run;
+        for (int j = fadeReadStart[u]; j < fadeReadStart[u + 1]; ++j)
+        {
+            const FadeRead& r = fadeReads[std::size_t (j)];
+            int p = w - r.delay;
+            p += p < 0 ? lineLength : p >= lineLength ? -lineLength : 0;
+            const int toEnd = lineLength - p;
+            if (whole && toEnd >= segmentLength)
+            {
+                run.addRamped (r.line + p, *r.weight, *r.slope);
+                continue;
+            }
+            run = addSplitRamp (run, r.line + p, *r.weight, *r.slope, len, std::min (len, toEnd));
+        }
+        float* const out = unitBuffers[u].data() + offset;
+        if (len == segmentLength)
+            run.store (out);
         else
-            addRamped<segmentLength> (src, out, len, g0, slope);
-    };
-    if (fromHeard)
-        read (from, t.weightFrom, t.stepFrom);
-    if (toHeard)
-        read (to, t.weightTo, t.stepTo);
+            run.store (out, len);
+    }
 }
 
 void EarlyReflections::process (const float* inL, const float* inR, int channels, float* wetL, float* wetR, int n) noexcept
@@ -554,33 +603,28 @@ void EarlyReflections::process (const float* inL, const float* inR, int channels
     {
         if (inputs[c] == nullptr)
             continue;
-        float* line = inputLines[std::size_t (c)].data();
-        int p = w0;
-        for (int i = 0; i < n; ++i)
-        {
-            line[p] = inputs[c][i];
-            if (p < block)
-                line[lineLength + p] = inputs[c][i];
-            if (++p == lineLength)
-                p = 0;
-        }
+        // As runs: up to the line's end, then from its start; what lands in the first block's
+        // slots is repeated behind the end.
+        float* const line = inputLines[std::size_t (c)].data();
+        const float* const in = inputs[c];
+        const int first = std::min (n, lineLength - w0);
+        std::copy_n (in, first, line + w0);
+        std::copy_n (in + first, n - first, line);
+        if (w0 < block)
+            std::copy_n (in, std::min (first, block - w0), line + lineLength + w0);
+        if (first < n)
+            std::copy_n (in + first, std::min (n - first, block), line + lineLength);
     }
     writeIndex = (w0 + n) % lineLength;
 
-    for (auto& buffer : unitBuffers)
-        std::fill (buffer.begin(), buffer.begin() + n, 0.0f);
-
+    // Every unit's buffer is stored whole below, segment by segment or run by run.
     int offset = 0;
     while (crossfadeLength > 0 && offset < n)
     {
         const int toBoundary = segmentLength - crossfadePhase % segmentLength;
         const int len = std::min (toBoundary, n - offset);
 
-        for (int k = 0; k < count; ++k)
-        {
-            const Tap& t = taps[std::size_t (k)];
-            crossfadeTap (t, w0 + offset, len, unitBuffers[t.unit].data() + offset);
-        }
+        fadeUnits (w0 + offset, offset, len);
         // A segment that ends here gets its next weights from crossfadeSegment or
         // compactTaps; one that a block boundary splits goes on from where it is.
         if (len < toBoundary)
@@ -673,6 +717,7 @@ struct EarlyReflections::UnitGroup
 
     void stepRamps() noexcept
     {
+#pragma GCC unroll 12
         for (std::size_t k = 0; k < coefficientCount; ++k)
             c[k] += runStep[k];
         if (anyFinishing)
@@ -781,14 +826,14 @@ namespace
                 G.target[k] = lanes (units, g, [k] (const auto& u) { return u.lowShelf.targets[k]; });
                 G.target[5 + k] = lanes (units, g, [k] (const auto& u) { return u.highShelf.targets[k]; });
             }
-            G.c[10] = lanes (units, g, [] (const auto& u) { return u.absorption.b; });
-            G.c[11] = lanes (units, g, [] (const auto& u) { return u.absorption.a; });
+            G.c[10] = lanes (units, g, [] (const auto& u) { return u.absorption.b(); });
+            G.c[11] = lanes (units, g, [] (const auto& u) { return u.absorption.a(); });
             if (! withRamps)
                 continue;
-            G.step[10] = lanes (units, g, [] (const auto& u) { return u.absorption.stepB; });
-            G.step[11] = lanes (units, g, [] (const auto& u) { return u.absorption.stepA; });
-            G.target[10] = lanes (units, g, [] (const auto& u) { return u.absorption.targetB; });
-            G.target[11] = lanes (units, g, [] (const auto& u) { return u.absorption.targetA; });
+            G.step[10] = lanes (units, g, [] (const auto& u) { return u.absorption.steps[RampedOnePole::inputGain]; });
+            G.step[11] = lanes (units, g, [] (const auto& u) { return u.absorption.steps[RampedOnePole::pole]; });
+            G.target[10] = lanes (units, g, [] (const auto& u) { return u.absorption.targets[RampedOnePole::inputGain]; });
+            G.target[11] = lanes (units, g, [] (const auto& u) { return u.absorption.targets[RampedOnePole::pole]; });
         }
     }
 } // namespace
@@ -813,6 +858,74 @@ bool EarlyReflections::interpolateUnitRamps (std::array<UnitGroup, 2>& groups) n
     return unitsRamp();
 }
 
+bool EarlyReflections::secondGroupIdle (const UnitGroup& group) const noexcept
+{
+    // Units 2 and 5 (third-order paths) with no taps, no ramp and all their states at zero
+    // give zeros for the whole call: rooms that stop at the second order leave them so.
+    for (std::size_t lane = 4; lane < 8; ++lane)
+        if (const int u = kLaneUnits[lane]; u >= 0)
+        {
+            const Unit& unit = units[std::size_t (u)];
+            const auto& start = isCrossfading() ? fadeReadStart : unitTapStart;
+            if (start[std::size_t (u)] != start[std::size_t (u) + 1] || unit.lowShelf.ramping()
+                || unit.highShelf.ramping() || unit.absorption.ramping())
+                return false;
+        }
+    const auto zero = [] (const Float4& v) { return std::experimental::all_of (v == 0.0f); };
+    return zero (group.lowS1) && zero (group.lowS2) && zero (group.highS1) && zero (group.highS2) && zero (group.pole)
+           && zero (group.diffused0) && zero (group.diffused1);
+}
+
+template <bool second, bool withSteps>
+int EarlyReflections::wholeQuads (std::array<UnitGroup, 2>& groups, LaneRamps& ramps, float* wetL, float* wetR, int from,
+                                  int to) noexcept
+{
+    // The groups' states in locals for the run, four samples of every unit at a time. Exactly
+    // the samples of filterUnits: with no ramp running, or (withSteps) while the plain ramps'
+    // masks hold for the whole quad, so that every sample steps the same lanes.
+    UnitGroup g0 = groups[0], g1 = groups[1];
+    const Float4 diffusion = diffusionCoefficient;
+    const float* const in0 = unitBuffers[std::size_t (kLaneUnits[0])].data();
+    const float* const in1 = unitBuffers[std::size_t (kLaneUnits[1])].data();
+    const float* const in2 = unitBuffers[std::size_t (kLaneUnits[2])].data();
+    const float* const in3 = unitBuffers[std::size_t (kLaneUnits[3])].data();
+    const float* const in4 = unitBuffers[std::size_t (kLaneUnits[4])].data();
+    const float* const in5 = unitBuffers[std::size_t (kLaneUnits[5])].data();
+    // A quad of a group's four lanes: turned into samples, filtered one sample at a time, and
+    // turned back into the lanes' rows.
+    const auto quad = [&diffusion] (UnitGroup& g, Float4& r0, Float4& r1, Float4& r2, Float4& r3) __attribute__ ((always_inline))
+    {
+        transpose4 (r0, r1, r2, r3);
+        g.process<withSteps> (r0, diffusion);
+        g.process<withSteps> (r1, diffusion);
+        g.process<withSteps> (r2, diffusion);
+        g.process<withSteps> (r3, diffusion);
+        transpose4 (r0, r1, r2, r3);
+    };
+    int k = from;
+    for (; k < to && (! withSteps || ramps.masksHold >= 4); k += 4)
+    {
+        if constexpr (withSteps)
+            ramps.masksHold -= 4;
+        Float4 a0 = load4 (in0 + k), a1 = load4 (in1 + k), a2 = load4 (in2 + k), a3 = load4 (in3 + k);
+        quad (g0, a0, a1, a2, a3);
+        Float4 sumL = (0.0f + a0) + a1;
+        Float4 sumR = (0.0f + a2) + a3;
+        if constexpr (second)
+        {
+            Float4 b0 = load4 (in4 + k), b1 = load4 (in5 + k), b2 = 0.0f, b3 = 0.0f;
+            quad (g1, b0, b1, b2, b3);
+            sumL += b0;
+            sumR += b1;
+        }
+        store4 (load4 (wetL + k) + sumL, wetL + k);
+        store4 (load4 (wetR + k) + sumR, wetR + k);
+    }
+    groups[0] = g0;
+    groups[1] = g1;
+    return k;
+}
+
 void EarlyReflections::filterUnits (float* wetL, float* wetR, int n) noexcept
 {
     // The six units in two groups of four lanes (kLaneUnits; the last two lanes of the second
@@ -822,8 +935,8 @@ void EarlyReflections::filterUnits (float* wetL, float* wetR, int n) noexcept
     bool ramping = unitsRamp();
     const bool interpolating = ramping && units[0].lowShelf.interpolate;
 
-    std::array<UnitGroup, 2> groups;
-    loadCoefficients (units, groups, true);
+    std::array<UnitGroup, 2> groups {};
+    loadCoefficients (units, groups, ramping);
     LaneRamps ramps;
     for (std::size_t g = 0; g < 2; ++g)
     {
@@ -844,48 +957,75 @@ void EarlyReflections::filterUnits (float* wetL, float* wetR, int n) noexcept
     }
 
     const Float4 diffusion = diffusionCoefficient;
-    for (int k = 0; k < n; k += 4)
+    const bool second = ! secondGroupIdle (groups[1]);
+    const int whole = n & ~3;
+    for (int k = 0; k < n;)
     {
+        if (k < whole && ! ramping)
+        {
+            // Settled units, whole quads: no ramp to look at between the samples.
+            k = second ? wholeQuads<true, false> (groups, ramps, wetL, wetR, k, whole)
+                       : wholeQuads<false, false> (groups, ramps, wetL, wetR, k, whole);
+            continue;
+        }
+        if (k < whole && ! interpolating)
+        {
+            // Plain ramps whose masks hold for whole quads (nextSample would set them here).
+            if (ramps.masksHold == 0)
+                ramps.setMasks (groups);
+            if (ramps.masksHold >= 4)
+            {
+                k = second ? wholeQuads<true, true> (groups, ramps, wetL, wetR, k, whole)
+                           : wholeQuads<false, true> (groups, ramps, wetL, wetR, k, whole);
+                ramping = ramps.running();
+                continue;
+            }
+        }
+
+        // A quad sample by sample: a ramp's masks change inside it, ramps interpolate, or the
+        // block ends inside it.
         std::array<Float4, 4> a, b;
         for (std::size_t r = 0; r < 4; ++r)
             a[r] = load4 (unitBuffers[std::size_t (kLaneUnits[r])].data() + k);
-        b[0] = load4 (unitBuffers[std::size_t (kLaneUnits[4])].data() + k);
-        b[1] = load4 (unitBuffers[std::size_t (kLaneUnits[5])].data() + k);
-        b[2] = b[3] = 0.0f;
         transpose4 (a[0], a[1], a[2], a[3]);
-        transpose4 (b[0], b[1], b[2], b[3]);
+        if (second)
+        {
+            b[0] = load4 (unitBuffers[std::size_t (kLaneUnits[4])].data() + k);
+            b[1] = load4 (unitBuffers[std::size_t (kLaneUnits[5])].data() + k);
+            b[2] = b[3] = 0.0f;
+            transpose4 (b[0], b[1], b[2], b[3]);
+        }
 
         const int valid = std::min (4, n - k);
-        if (! ramping && valid == 4)
-        {
-            // Settled units, a whole quad: no ramp to look at between the samples.
-            for (std::size_t j = 0; j < 4; ++j)
-            {
-                groups[0].process<false> (a[j], diffusion);
-                groups[1].process<false> (b[j], diffusion);
-            }
-        }
-        for (int j = 0; j < valid && (ramping || valid < 4); ++j)
+        for (int j = 0; j < valid; ++j)
         {
             if (ramping && ! interpolating)
             {
                 ramps.nextSample (groups);
                 groups[0].process<true> (a[std::size_t (j)], diffusion);
-                groups[1].process<true> (b[std::size_t (j)], diffusion);
+                if (second)
+                    groups[1].process<true> (b[std::size_t (j)], diffusion);
                 ramping = ramps.running();
                 continue;
             }
             if (ramping)
                 ramping = interpolateUnitRamps (groups);
             groups[0].process<false> (a[std::size_t (j)], diffusion);
-            groups[1].process<false> (b[std::size_t (j)], diffusion);
+            if (second)
+                groups[1].process<false> (b[std::size_t (j)], diffusion);
         }
         transpose4 (a[0], a[1], a[2], a[3]);
-        transpose4 (b[0], b[1], b[2], b[3]);
 
-        // Units 0-2 to the left, 3-5 to the right, summed in unit order from 0.
-        const Float4 sumL = ((0.0f + a[0]) + a[1]) + b[0];
-        const Float4 sumR = ((0.0f + a[2]) + a[3]) + b[1];
+        // Units 0-2 to the left, 3-5 to the right, summed in unit order from 0. An idle second
+        // group would add zeros, which change no sum: (0 + a) + b is never -0.
+        Float4 sumL = (0.0f + a[0]) + a[1];
+        Float4 sumR = (0.0f + a[2]) + a[3];
+        if (second)
+        {
+            transpose4 (b[0], b[1], b[2], b[3]);
+            sumL += b[0];
+            sumR += b[1];
+        }
         if (valid == 4)
         {
             store4 (load4 (wetL + k) + sumL, wetL + k);
@@ -897,6 +1037,7 @@ void EarlyReflections::filterUnits (float* wetL, float* wetR, int n) noexcept
                 wetL[k + j] += sumL[j];
                 wetR[k + j] += sumR[j];
             }
+        k += 4;
     }
 
     // Back into the sections: coefficients, states, and where the plain ramps stand.
@@ -911,8 +1052,8 @@ void EarlyReflections::filterUnits (float* wetL, float* wetR, int n) noexcept
             unit.lowShelf.coeffs[k] = G.c[k][l];
             unit.highShelf.coeffs[k] = G.c[5 + k][l];
         }
-        unit.absorption.b = G.c[10][l];
-        unit.absorption.a = G.c[11][l];
+        unit.absorption.coeffs[RampedOnePole::inputGain] = G.c[10][l];
+        unit.absorption.coeffs[RampedOnePole::pole] = G.c[11][l];
         unit.lowShelf.s1 = G.lowS1[l];
         unit.lowShelf.s2 = G.lowS2[l];
         unit.highShelf.s1 = G.highS1[l];

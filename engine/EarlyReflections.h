@@ -39,6 +39,10 @@ public:
 
     EarlyReflections();
 
+    // A running crossfade's reads point into the renderer's own taps and lines.
+    EarlyReflections (const EarlyReflections&) = delete;
+    EarlyReflections& operator= (const EarlyReflections&) = delete;
+
     /** Sizes the input lines, unit buffers and diffusion lines for a rate, the longest tap
         delay and the largest block process() will get, then resets. */
     void prepare (double sampleRate, int maxTapDelay, int block);
@@ -83,17 +87,10 @@ private:
         std::array<float, 2> diffused {};
     };
 
-    void readTap (int channel, int position, int samples, float gain, float slope, float* out) const noexcept;
-
-    // A read position in the input lines: a write index (0 .. lineLength) plus an offset in the
-    // block less a tap delay (below lineLength), so one wrap either way brings it into the line.
-    int wrapped (int position) const noexcept
-    {
-        return position < 0 ? position + lineLength : position >= lineLength ? position - lineLength : position;
-    }
     void renderSettled (int w0, int offset, int samples) noexcept;
-    void crossfadeTap (const Tap& t, int w, int len, float* out) const noexcept;
+    void fadeUnits (int w, int offset, int len) noexcept;
     void groupTapsByUnit() noexcept;
+    void groupFadeReads() noexcept;
 
     /** The correlation of a tap's two reads d samples apart. */
     float correlationAt (int d) const noexcept
@@ -105,9 +102,13 @@ private:
     struct UnitGroup; // four units as SIMD lanes, while they filter
     struct LaneRamps;
     void filterUnits (float* wetL, float* wetR, int n) noexcept;
+    bool secondGroupIdle (const UnitGroup& group) const noexcept;
+    template <bool second, bool withSteps>
+    int wholeQuads (std::array<UnitGroup, 2>& groups, LaneRamps& ramps, float* wetL, float* wetR, int from, int to) noexcept;
     bool unitsRamp() const noexcept;
     bool interpolateUnitRamps (std::array<UnitGroup, 2>& groups) noexcept;
     void designUnits (const ReflectionList& list, int rampLength) noexcept;
+    void classifyFade() noexcept;
     void crossfadeSegment() noexcept;
     void compactTaps() noexcept;
 
@@ -122,10 +123,9 @@ private:
     std::array<Tap, ReflectionList::maxTaps> taps {};
     std::array<Tap, ReflectionList::maxTaps> rebuild {};
     int count = 0;
-    // The taps by unit (indices into taps, in tap order): unit u's are [start[u], start[u + 1]).
-    std::array<std::uint16_t, ReflectionList::maxTaps> unitTaps {};
+    // What settled taps read, by unit in tap order: unit u's are [unitTapStart[u],
+    // unitTapStart[u + 1]). Up to date while no crossfade runs.
     std::array<int, ReflectionList::unitCount + 1> unitTapStart {};
-    // What a settled tap reads, in the same order: a tap of its own read whole.
     struct SettledRead
     {
         int delay = 1;
@@ -133,9 +133,35 @@ private:
         std::uint32_t channel = 0;
     };
     std::array<SettledRead, ReflectionList::maxTaps> settledReads {};
+    // What a crossfade reads, by unit in tap order (unit u's are [fadeReadStart[u],
+    // fadeReadStart[u + 1])): a tap's read at fromDelay or at toDelay, its input line, and where
+    // the tap keeps that read's weight and step. Up to date while a crossfade runs.
+    struct FadeRead
+    {
+        const float* line = nullptr;
+        const float* weight = nullptr;
+        const float* slope = nullptr;
+        int delay = 1;
+    };
+    std::array<FadeRead, 2 * ReflectionList::maxTaps> fadeReads {};
+    std::array<int, ReflectionList::unitCount + 1> fadeReadStart {};
     int crossfadeLength = 0;
     int crossfadePhase = 0;
-    std::array<std::array<double, 2>, ReflectionList::maxTaps> segmentEnds {}; // each tap's read weights where the segment ends
+    // The running crossfade's terms, laid out rule by rule (the rules of crossfadeSegment: reads
+    // apart keeping the power, a plain glide at one delay, a fade in or out) and side by side for
+    // two-lane arithmetic, each rule's run padded to whole pairs: the tap (-1 for padding), its
+    // gains before and after and correlation, and its read weights (at fromDelay, at toDelay)
+    // where the current segment ends.
+    struct FadeTerms
+    {
+        enum Rule : std::size_t { keepsPower, glides, fades, ruleCount };
+        static constexpr std::size_t slots = ReflectionList::maxTaps + ruleCount;
+        using Column = std::array<double, slots>;
+        alignas (16) Column A {}, B {}, r {}, endFrom {}, endTo {};
+        std::array<std::int16_t, slots> tap {};
+        std::array<int, ruleCount + 1> ruleStart {};
+    };
+    FadeTerms fadeTerms {};
     const float* coherence = nullptr;
     std::array<Unit, ReflectionList::unitCount> units;
 };

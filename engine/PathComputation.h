@@ -1,8 +1,8 @@
 #pragma once
 
 // Value types and pure helpers of the engine's path computation (placement, direct path,
-// reflections and level bookkeeping). RoomEngine::recompute and its helpers are defined
-// in PathComputation.cpp.
+// reflections and level bookkeeping). RoomEngine::recompute and its steps, which use them,
+// are in RoomEnginePaths.cpp.
 
 #include "engine/FilterDesign.h"
 #include "engine/Point3.h"
@@ -35,6 +35,9 @@ struct SourcePlacement
     double azimuthDeg = 0.0;
 };
 
+/** max(0.5 c + 0.5, 0.1). */
+double cardioidGain (double c) noexcept;
+
 /** Which way a source faces: outward towards its side wall, inward towards the centre. */
 struct SourceAim
 {
@@ -43,7 +46,10 @@ struct SourceAim
     double outwardWeight = 0.5;
 
     /** The source's directional gain towards unit direction v. */
-    double gainTowards (const Point3& v) const noexcept;
+    double gainTowards (const Point3& v) const noexcept
+    {
+        return cardioidGain (v.dot (inward)) * (1.0 - outwardWeight) + cardioidGain (v.dot (outward)) * outwardWeight;
+    }
 };
 
 /** Energy of one reflection unit: total, distance-weighted, per input channel, per octave band. */
@@ -68,9 +74,6 @@ struct LevelLockReference
     std::array<double, 2> tailReference {};
     double referenceLoudness = 0.0;
 };
-
-/** max(0.5 c + 0.5, 0.1). */
-double cardioidGain (double c) noexcept;
 
 /** Constant-power pan, -1 left .. 1 right -> (left, right). */
 std::pair<float, float> panGains (double pan) noexcept;

@@ -1,46 +1,26 @@
 #pragma once
 
+#include "engine/CoefficientRamp.h"
 #include "engine/FilterDesign.h"
-
-#include <array>
-#include <cstddef>
 
 namespace sennwick::engine
 {
 
 /** Double-precision biquad for low corner frequencies at high sample rates, where single
     precision loses the pole positions. Takes and gives floats; all arithmetic inside is
-    double. Audio thread, like the single-precision sections. */
-struct RampedBiquadDouble
+    double. Its ramps are always plain (they never interpolate). Audio thread, like the
+    single-precision sections. */
+struct RampedBiquadDouble : CoefficientRamp<double, 5>
 {
-    std::array<double, 5> coeffs { 1.0, 0.0, 0.0, 0.0, 0.0 };
     double s1 = 0.0, s2 = 0.0;
-    std::array<double, 5> targets { 1.0, 0.0, 0.0, 0.0, 0.0 };
-    std::array<double, 5> steps {};
-    int count = 0;
 
-    static std::array<double, 5> toArray (const BiquadCoeffsDouble& c) noexcept { return { c.b0, c.b1, c.b2, c.a1, c.a2 }; }
+    RampedBiquadDouble() noexcept : CoefficientRamp ({ 1.0, 0.0, 0.0, 0.0, 0.0 }) {}
 
-    void set (const BiquadCoeffsDouble& c) noexcept
-    {
-        coeffs = targets = toArray (c);
-        steps = {};
-        count = 0;
-    }
+    static Values toArray (const BiquadCoeffsDouble& c) noexcept { return { c.b0, c.b1, c.b2, c.a1, c.a2 }; }
 
-    void rampTo (const BiquadCoeffsDouble& c, int length) noexcept
-    {
-        if (length < 1)
-        {
-            set (c);
-            return;
-        }
+    void set (const BiquadCoeffsDouble& c) noexcept { setCoefficients (toArray (c)); }
 
-        targets = toArray (c);
-        count = length;
-        for (std::size_t i = 0; i < 5; ++i)
-            steps[i] = (targets[i] - coeffs[i]) / double (length);
-    }
+    void rampTo (const BiquadCoeffsDouble& c, int length) noexcept { rampCoefficients (toArray (c), length); }
 
     BiquadCoeffsDouble coefficients() const noexcept { return { coeffs[0], coeffs[1], coeffs[2], coeffs[3], coeffs[4] }; }
 
@@ -50,14 +30,7 @@ struct RampedBiquadDouble
 
     float process (float input) noexcept
     {
-        if (count > 0)
-        {
-            if (--count == 0)
-                coeffs = targets;
-            else
-                for (std::size_t i = 0; i < 5; ++i)
-                    coeffs[i] += steps[i];
-        }
+        stepRamp();
         return processSettled (input);
     }
 

@@ -1,60 +1,37 @@
 #pragma once
 
+#include "engine/CoefficientRamp.h"
 #include "engine/FilterDesign.h"
+
+#include <cstddef>
 
 namespace sennwick::engine
 {
 
 /** One-pole section whose coefficients glide to new targets sample by sample.
     Audio thread: process and clear; control code (same thread) starts ramps. */
-struct RampedOnePole
+struct RampedOnePole : CoefficientRamp<float, 2>
 {
-    float a = 0.0f, b = 1.0f, state = 0.0f;
-    float targetA = 0.0f, targetB = 1.0f;
-    float stepA = 0.0f, stepB = 0.0f;
-    float startA = 0.0f, startB = 1.0f;
-    int count = 0, total = 0;
-    bool interpolate = false;
+    /** Where a (the pole) and b (the input gain) sit among the coefficients. */
+    static constexpr std::size_t pole = 0, inputGain = 1;
+
+    float state = 0.0f;
+
+    RampedOnePole() noexcept : CoefficientRamp ({ 0.0f, 1.0f }) {}
 
     /** Sets the coefficients at once and stops any ramp. */
-    void set (const OnePoleCoeffs& c) noexcept
-    {
-        a = targetA = c.a;
-        b = targetB = c.b;
-        stepA = stepB = 0.0f;
-        count = total = 0;
-    }
+    void set (const OnePoleCoeffs& c) noexcept { setCoefficients ({ c.a, c.b }); }
 
     /** Glides to c over length samples (at once when length < 1). */
-    void rampTo (const OnePoleCoeffs& c, int length) noexcept
-    {
-        if (length < 1)
-        {
-            set (c);
-            return;
-        }
+    void rampTo (const OnePoleCoeffs& c, int length) noexcept { rampCoefficients ({ c.a, c.b }, length); }
 
-        targetA = c.a;
-        targetB = c.b;
-        count = length;
+    float a() const noexcept { return coeffs[pole]; }
+    float b() const noexcept { return coeffs[inputGain]; }
 
-        if (interpolate)
-        {
-            startA = a;
-            startB = b;
-            total = length;
-        }
-        else
-        {
-            stepA = (targetA - a) / float (length);
-            stepB = (targetB - b) / float (length);
-        }
-    }
-
-    OnePoleCoeffs coefficients() const noexcept { return { a, b }; }
+    OnePoleCoeffs coefficients() const noexcept { return { a(), b() }; }
 
     /** True while the section changes the signal (a ramp runs or the pole is not 0). */
-    bool isActive() const noexcept { return count > 0 || a != 0.0f; }
+    bool isActive() const noexcept { return count > 0 || a() != 0.0f; }
 
     void clear() noexcept { state = 0.0f; }
 
@@ -67,34 +44,9 @@ struct RampedOnePole
     /** process() for a section with no ramp running (count 0): nothing to step. */
     float processSettled (float x) noexcept
     {
-        const float y = b * x + a * state;
+        const float y = b() * x + a() * state;
         state = y;
         return y;
-    }
-
-    void stepRamp() noexcept
-    {
-        if (count <= 0)
-            return;
-
-        const int c = count--;
-
-        if (count == 0)
-        {
-            a = targetA;
-            b = targetB;
-        }
-        else if (interpolate)
-        {
-            const double m = double (total - c + 1) / double (total);
-            a = float (double (startA) + (double (targetA) - double (startA)) * m);
-            b = float (double (startB) + (double (targetB) - double (startB)) * m);
-        }
-        else
-        {
-            a += stepA;
-            b += stepB;
-        }
     }
 };
 

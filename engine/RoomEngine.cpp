@@ -1,3 +1,8 @@
+// RoomEngine's life cycle and control side: prepare, reset, the control clock, the smoothers
+// and the room, array, monitor and bypass changes. Its path computation and its per-sample
+// audio work are in RoomEnginePaths.cpp and RoomEngineRender.cpp: one object, three sides
+// that run at different rates, a file each.
+
 #include "engine/RoomEngine.h"
 
 #include "engine/CoherenceTableCache.h"

@@ -97,12 +97,13 @@ private:
     {
         std::array<bool, 4> leftSections {}, rightSections {}; // the direct sections that run
         bool stereo = true, tail = false, crossoverRamps = false, blend = false, plainOutput = false;
+        bool directLanes = false; // both chains as lanes of one vector
     };
     void finishPiece (int from, int to, const PiecePlan& plan, float* outL, float* outR) noexcept;
-    template <bool withTail, bool crossoverRamps>
+    template <bool withTail, bool crossoverRamps, bool directLanes>
     void finishRun (int from, int to, const PiecePlan& plan, float* outL, float* outR) noexcept;
 
-    // Path computation (PathComputation.cpp): places the source, designs the direct path, the
+    // Path computation (RoomEnginePaths.cpp): places the source, designs the direct path, the
     // reflections and the sends, and writes the readout. recompute is called by updateControl
     // once per control block in which something moved; the others are its steps.
     void recompute (bool roomChanged, bool arrayChanged) noexcept;

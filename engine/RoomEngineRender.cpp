@@ -1,13 +1,18 @@
+// RoomEngine's per-sample audio work: direct sound, reflections and tail sends, the tail's
+// crossover and coherence mix, the monitor modes and the bypass blend. The engine's state is
+// one object, but its work has three sides that run at different rates, and each fills a file
+// of its own: the control side (RoomEngine.cpp), the path computation (RoomEnginePaths.cpp)
+// and this one, run for every piece of every block. Audio thread only.
+
 #include "engine/RoomEngine.h"
+
+#include "engine/DirectLanes.h"
 #include "engine/Simd.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
-
-// The engine's per-sample audio work: direct sound, reflections and tail sends, the tail's
-// crossover and coherence mix, the monitor modes and the bypass blend. Audio thread only.
 
 namespace sennwick::engine
 {
@@ -157,6 +162,9 @@ void RoomEngine::render (const float* inL, const float* inR, float* outL, float*
     plan.stereo = channelMode == 2;
     plan.leftSections = sectionsOf (directChains[0]);
     plan.rightSections = sectionsOf (directChains[1]);
+    // Both channels' chains side by side when they run the same single-precision sections with
+    // plain ramps.
+    plan.directLanes = plan.stereo && ! highRate && plan.leftSections == plan.rightSections && ! plan.leftSections[2];
     plan.blend = ! bypassMix.isSilent();
     plan.plainOutput = ! plan.blend && monitorDirect.isSteady() && monitorWet.isSteady() && monitorMono.isSteady()
                        && monitorMono.output == 0.0f;
@@ -223,12 +231,38 @@ int RoomEngine::renderTailInput (const float* dl, const float* dr, int n) noexce
         float* __restrict const line = preDelayLine.buffer.data();
         const int mask = preDelayLine.mask, delay = preDelayNew;
         int w = preDelayLine.writeIndex;
+        std::fill_n (fade, n, 1.0f);
+        if (delay + n <= mask + 1)
+        {
+            // No sample of the piece is written over before it is read: the whole piece goes into
+            // the line, then comes out delayed, each as runs up to the line's end.
+            const auto runs = [mask] (int from, int count, auto&& work)
+            {
+                for (int done = 0; done < count;)
+                {
+                    const int at = (from + done) & mask;
+                    const int run = std::min (count - done, mask + 1 - at);
+                    work (at, done, run);
+                    done += run;
+                }
+            };
+            runs (w, n, [&] (int at, int k, int run)
+            {
+                int i = 0;
+                for (; i + 4 <= run; i += 4)
+                    store4 (sendL * load4 (dl + k + i) + sendR * load4 (dr + k + i), line + at + i);
+                for (; i < run; ++i)
+                    line[at + i] = sendL * dl[k + i] + sendR * dr[k + i];
+            });
+            runs (w + 1 - delay, n, [&] (int at, int k, int run) { std::copy_n (line + at, run, input + k); });
+            preDelayLine.writeIndex = (w + n) & mask;
+            return switchAt;
+        }
         for (int k = 0; k < n; ++k)
         {
             line[w] = sendL * dl[k] + sendR * dr[k];
             w = (w + 1) & mask;
-            input[k] = 1.0f * line[(w - delay) & mask];
-            fade[k] = 1.0f;
+            input[k] = line[(w - delay) & mask];
         }
         preDelayLine.writeIndex = w;
         return switchAt;
@@ -333,8 +367,8 @@ namespace
             return load4 (v);
         };
         CrossoverStage st;
-        st.g = lanes ([] (const CrossoverFilter& c) { return c.g; });
-        st.k = lanes ([] (const CrossoverFilter& c) { return c.k; });
+        st.g = lanes ([] (const CrossoverFilter& c) { return c.g(); });
+        st.k = lanes ([] (const CrossoverFilter& c) { return c.k(); });
         st.h = lanes ([] (const CrossoverFilter& c) { return c.h; });
         st.s1 = lanes ([] (const CrossoverFilter& c) { return c.s1; });
         st.s2 = lanes ([] (const CrossoverFilter& c) { return c.s2; });
@@ -373,22 +407,30 @@ void RoomEngine::finishPiece (int from, int to, const PiecePlan& plan, float* ou
 {
     if (to <= from)
         return;
+    if (plan.directLanes)
+    {
+        if (! plan.tail)
+            return finishRun<false, false, true> (from, to, plan, outL, outR);
+        if (plan.crossoverRamps)
+            return finishRun<true, true, true> (from, to, plan, outL, outR);
+        return finishRun<true, false, true> (from, to, plan, outL, outR);
+    }
     if (! plan.tail)
-        return finishRun<false, false> (from, to, plan, outL, outR);
+        return finishRun<false, false, false> (from, to, plan, outL, outR);
     if (plan.crossoverRamps)
-        return finishRun<true, true> (from, to, plan, outL, outR);
-    finishRun<true, false> (from, to, plan, outL, outR);
+        return finishRun<true, true, false> (from, to, plan, outL, outR);
+    finishRun<true, false, false> (from, to, plan, outL, outR);
 }
 
-template <bool withTail, bool crossoverRamps>
+template <bool withTail, bool crossoverRamps, bool directLanes>
 void RoomEngine::finishRun (int from, int to, const PiecePlan& plan, float* outLeft, float* outRight) noexcept
 {
     // The buffers never alias each other or the engine's state: with that said, the filters'
     // and ramps' states can stay in registers across the stores of a sample.
     const float* __restrict const dl = dryLeft.data();
     const float* __restrict const dr = dryRight.data();
-    float* __restrict const wl = wetLeft.data();
-    float* __restrict const wr = wetRight.data();
+    const float* __restrict const wl = wetLeft.data();
+    const float* __restrict const wr = wetRight.data();
     float* __restrict const outL = outLeft;
     float* __restrict const outR = outRight;
     const float* __restrict const y0 = tailOut0.data();
@@ -442,17 +484,76 @@ void RoomEngine::finishRun (int from, int to, const PiecePlan& plan, float* outL
     }
     const float matchGain = tailMatchGain;
 
+    // The two channels' chains as lanes 0 and 1 of each section, their four gains as the lanes
+    // (left to left, left to right, right to left, right to right).
+    SectionLanes<2> airLanes;
+    SectionLanes<5> firstLanes, secondLanes;
+    Float4 airState, firstS1, firstS2, secondS1, secondS2;
+    GainLanes directGains;
+    Float4 steadyGains;
+    const bool gainsSteady = steadyDirect[0][0] && steadyDirect[0][1] && steadyDirect[1][0] && steadyDirect[1][1];
+    const auto pair = [] (float a, float b) { return Float4 ([a, b] (auto i) { return i == 0 ? a : i == 1 ? b : 0.0f; }); };
+    if constexpr (directLanes)
+    {
+        airLanes.load (left.air, right.air);
+        firstLanes.load (left.firstStage, right.firstStage);
+        secondLanes.load (left.secondStage, right.secondStage);
+        airState = pair (left.air.state, right.air.state);
+        firstS1 = pair (left.firstStage.s1, right.firstStage.s1);
+        firstS2 = pair (left.firstStage.s2, right.firstStage.s2);
+        secondS1 = pair (left.secondStage.s1, right.secondStage.s1);
+        secondS2 = pair (left.secondStage.s2, right.secondStage.s2);
+        directGains.load ({ &directGain[0][0], &directGain[0][1], &directGain[1][0], &directGain[1][1] });
+        steadyGains = directGains.output;
+    }
+    const auto biquad = [] (const std::array<Float4, 5>& c, Float4& x, Float4& s1, Float4& s2) noexcept
+    {
+        const Float4 y = c[0] * x + s1;
+        s1 = c[1] * x - c[3] * y + s2;
+        s2 = c[2] * x - c[4] * y;
+        x = y;
+    };
+
     for (int k = from; k < to; ++k)
     {
         // 5, 6. Direct sound of each input channel, panned into both outputs.
-        const float y = through (left, plan.leftSections, ramping[0], dl[k]);
-        float directL = gain (directGain[0][0], steadyDirect[0][0]) * y;
-        float directR = gain (directGain[0][1], steadyDirect[0][1]) * y;
-        if (plan.stereo)
+        float directL = 0.0f, directR = 0.0f;
+        if constexpr (directLanes)
         {
-            const float z = through (right, plan.rightSections, ramping[1], dr[k]);
-            directL += gain (directGain[1][0], steadyDirect[1][0]) * z;
-            directR += gain (directGain[1][1], steadyDirect[1][1]) * z;
+            Float4 y = pair (dl[k], dr[k]);
+            if (plan.leftSections[0])
+            {
+                airLanes.next();
+                y = airLanes.c[RampedOnePole::inputGain] * y + airLanes.c[RampedOnePole::pole] * airState;
+                airState = y;
+            }
+            if (plan.leftSections[1])
+            {
+                firstLanes.next();
+                biquad (firstLanes.c, y, firstS1, firstS2);
+            }
+            if (plan.leftSections[3])
+            {
+                secondLanes.next();
+                biquad (secondLanes.c, y, secondS1, secondS2);
+            }
+            // Each channel's output times the gains from it: lanes (y0 g00, y0 g01, y1 g10, y1 g11).
+            const Float4 spread ([&y] (auto i) { return y[i / 2]; });
+            const Float4 panned = spread * (gainsSteady ? steadyGains : directGains.next());
+            directL = panned[0] + panned[2];
+            directR = panned[1] + panned[3];
+        }
+        else
+        {
+            const float y = through (left, plan.leftSections, ramping[0], dl[k]);
+            directL = gain (directGain[0][0], steadyDirect[0][0]) * y;
+            directR = gain (directGain[0][1], steadyDirect[0][1]) * y;
+            if (plan.stereo)
+            {
+                const float z = through (right, plan.rightSections, ramping[1], dr[k]);
+                directL += gain (directGain[1][0], steadyDirect[1][0]) * z;
+                directR += gain (directGain[1][1], steadyDirect[1][1]) * z;
+            }
         }
 
         // 9. The tail's shelves (only the second unit carries the room's calibration gain),
@@ -499,8 +600,6 @@ void RoomEngine::finishRun (int from, int to, const PiecePlan& plan, float* outL
             const float c = gain (coherenceCross, steadyCoherence[1]);
             wetL += s * h0 + low + c * h1;
             wetR += c * h0 + low + s * h1;
-            wl[k] = wetL;
-            wr[k] = wetR;
         }
 
         // 10. Monitor modes and the bypass blend.
@@ -537,6 +636,31 @@ void RoomEngine::finishRun (int from, int to, const PiecePlan& plan, float* outL
 
         outL[k] = leftOut;
         outR[k] = rightOut;
+    }
+
+    if constexpr (directLanes)
+    {
+        airLanes.keep (left.air, right.air);
+        firstLanes.keep (left.firstStage, right.firstStage);
+        secondLanes.keep (left.secondStage, right.secondStage);
+        for (std::size_t c = 0; c < 2; ++c)
+        {
+            DirectChain& chain = directChains[c];
+            if (plan.leftSections[0])
+                chain.air.state = airState[c];
+            if (plan.leftSections[1])
+            {
+                chain.firstStage.s1 = firstS1[c];
+                chain.firstStage.s2 = firstS2[c];
+            }
+            if (plan.leftSections[3])
+            {
+                chain.secondStage.s1 = secondS1[c];
+                chain.secondStage.s2 = secondS2[c];
+            }
+        }
+        if (! gainsSteady)
+            directGains.keep ({ &directGain[0][0], &directGain[0][1], &directGain[1][0], &directGain[1][1] });
     }
 
     if constexpr (withTail && ! crossoverRamps)

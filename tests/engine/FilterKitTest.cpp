@@ -143,7 +143,7 @@ TEST (RampedSections, InterpolatedRampFollowsLineAndLandsExactly)
         {
             EXPECT_FLOAT_EQ (bq.coeffs[0], float (0.9f + (0.123f - 0.9f) * m));
             EXPECT_FLOAT_EQ (bq.coeffs[3], float (0.1f + (-0.456f - 0.1f) * m));
-            EXPECT_FLOAT_EQ (op.a, float (0.1f + (0.7f - 0.1f) * m));
+            EXPECT_FLOAT_EQ (op.a(), float (0.1f + (0.7f - 0.1f) * m));
         }
     }
 
@@ -219,8 +219,8 @@ TEST (CrossoverFilter, RampLandsOnTargets)
     f.setTargets (0.3f, 1.4142135f, 64);
     for (int i = 0; i < 64; ++i)
         f.process (0.0f);
-    EXPECT_EQ (f.g, 0.3f);
-    EXPECT_EQ (f.k, 1.4142135f);
+    EXPECT_EQ (f.g(), 0.3f);
+    EXPECT_EQ (f.k(), 1.4142135f);
 }
 
 TEST (DelayLine, PowerOfTwoAndReadBack)

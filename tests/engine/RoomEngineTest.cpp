@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -128,6 +129,50 @@ TEST (RoomEngineTest, MidBlockStartRendersToTheBoundaryBeforeTheControlUpdate)
             ASSERT_EQ (out.l[size_t (i)], 0.5f) << "start " << start << " sample " << i;
         EXPECT_LT (out.l[size_t (toBoundary)], 0.5f) << start;
         EXPECT_GT (out.l[size_t (toBoundary)], 0.49f) << start;
+    }
+}
+
+TEST (RoomEngineTest, TheHostsBlockSizeDoesNotChangeWhatIsRendered)
+{
+    // The pieces between control updates are worked on as runs where that gives the same
+    // samples: in blocks of one sample, of 100 and of 512 the output is the same to the bit.
+    // The largest hall with the longest pre-delay fills the pre-delay line almost to its end.
+    struct Case
+    {
+        const char* name;
+        int room;
+        float size, z, preDelayMs;
+    };
+    const Case cases[] = {
+        { "tracking room", 0, 1.0f, 0.4f, 0.0f },
+        { "largest hall, longest pre-delay", 5, 1.4f, 0.0f, 30.0f },
+    };
+    constexpr int total = 64 * 256; // long enough for the hall's tail to come in
+    const auto inL = noise (total, 5), inR = noise (total, 6);
+    for (const auto& c : cases)
+    {
+        const auto render = [&] (int hostBlock)
+        {
+            auto e = makeEngine();
+            e->params.room = c.room;
+            e->params.size = c.size;
+            e->params.z = c.z;
+            e->params.preDelayMs = c.preDelayMs;
+            e->params.amount = 0.8f;
+            Stereo out (total);
+            for (int pos = 0; pos < total; pos += hostBlock)
+            {
+                const int n = std::min (hostBlock, total - pos);
+                e->process (inL.data() + pos, inR.data() + pos, out.l.data() + pos, out.r.data() + pos, n, pos);
+            }
+            return out;
+        };
+        const Stereo reference = render (512);
+        for (const int hostBlock : { 1, 100 })
+        {
+            const Stereo out = render (hostBlock);
+            EXPECT_TRUE (bitIdentical (out.l, reference.l) && bitIdentical (out.r, reference.r)) << c.name << ", blocks of " << hostBlock;
+        }
     }
 }
 

@@ -1,14 +1,17 @@
 #include "engine/SharedResultCache.h"
+#include "support/Deadline.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <thread>
 #include <vector>
 
 using namespace sennwick::engine;
+using sennwick::test::returnsWithin;
 
 namespace
 {
@@ -95,11 +98,18 @@ TEST (SharedResultCache, ConcurrentReadersNeverSeeAMixOfTwoWrites)
             }
         });
 
-    for (std::size_t t = 2; t < threads.size(); ++t)
-        threads[t].join();
+    // Generous bounds (sanitizer builds are slow): they catch a hang, not slowness.
+    returnsWithin (std::chrono::seconds (120), "the cache's readers", [&]
+    {
+        for (std::size_t t = 2; t < threads.size(); ++t)
+            threads[t].join();
+    });
     stop = true;
-    threads[0].join();
-    threads[1].join();
+    returnsWithin (std::chrono::seconds (30), "the cache's writers, once told to stop", [&]
+    {
+        threads[0].join();
+        threads[1].join();
+    });
 
     EXPECT_EQ (torn.load(), 0);
     EXPECT_GT (hits.load(), 0);
