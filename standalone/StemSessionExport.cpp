@@ -1,4 +1,5 @@
-// The offline render of the whole song and its export as a 24-bit stereo WAV file.
+// StemSession's export: the offline render of the whole song and its export as a 24-bit
+// stereo WAV file, in a file of its own beside StemSession.cpp, which renders for the device.
 #include "standalone/StemSession.h"
 
 #include "standalone/OfflineMixer.h"

@@ -1,5 +1,6 @@
-// Turning a list of audio files into the session's stems, within the player's limits and
-// memory budgets.
+// StemSession's loading: turning a list of audio files into the session's stems, within the
+// player's limits and memory budgets. It is most of the session's code, so it has a file of
+// its own beside StemSession.cpp.
 #include "standalone/StemSession.h"
 
 #include "core/stage/TrackRoles.h"
