@@ -76,7 +76,7 @@ PlayerComponent::PlayerComponent (ProcessorFactory factory)
     deviceManager.addChangeListener (this);
     noteDevice();
 
-    strip.setDemoAvailable (session.demo.locateFolder() != juce::File());
+    strip.setDemoAvailable (session.getDemo().locateFolder() != juce::File());
     setSize (kStartWidth, kStartHeight);
 }
 
@@ -174,7 +174,7 @@ void PlayerComponent::paint (juce::Graphics& g)
     const juce::Rectangle<float> first { x, y1, 700.0f * u, juce::jmax (0.0f, 32.0f * u) };
     const juce::Rectangle<float> second { x, y1 + 40.0f * u, 700.0f * u, juce::jmax (0.0f, 20.0f * u) };
     const auto headline = opening ? juce::String ("Opening the demo song") : juce::String ("Drop a folder of stems");
-    const auto caption = opening ? session.demo.title
+    const auto caption = opening ? session.getDemo().title
                                  : juce::String ("Every stem takes its place on one lit stage. WAV, AIFF or FLAC, up to 12 minutes.");
     ui::art::glowText (g, headline, ui::art::nameFont (24.0f * u), juce::Colour (0xffece9f8u), first, juce::Justification::centred, 0.3f);
     ui::art::glowText (g, caption, ui::art::captionFont (13.5f * u), juce::Colour (0xffb4b0c6u), second, juce::Justification::centred, 0.0f);
@@ -237,9 +237,9 @@ bool PlayerComponent::keyPressed (const juce::KeyPress& key)
     }
     if (code == 'D' || code == 'd')
     {
-        if (session.demo.locateFolder() != juce::File())
+        if (session.getDemo().locateFolder() != juce::File())
         {
-            if (session.stems.empty() || session.isDemo)
+            if (session.getStems().empty() || session.holdsDemoSong())
                 openDemoSong();
             else
                 confirmOpenDemo();
@@ -335,7 +335,7 @@ void PlayerComponent::confirmOpenDemo()
 
 void PlayerComponent::openDemoSong()
 {
-    const auto folder = session.demo.locateFolder();
+    const auto folder = session.getDemo().locateFolder();
     strip.setDemoAvailable (folder != juce::File());
     if (folder == juce::File())
         return;
@@ -355,19 +355,19 @@ void PlayerComponent::openDemoSong()
 
 void PlayerComponent::loadDemoSong()
 {
-    const auto folder = session.demo.locateFolder();
+    const auto folder = session.getDemo().locateFolder();
     strip.setDemoAvailable (folder != juce::File());
 
     juce::Array<juce::File> files;
     if (folder != juce::File())
-        for (const auto& stem : session.demo.stems)
+        for (const auto& stem : session.getDemo().stems)
             if (const auto file = folder.getChildFile (stem.fileName); file.existsAsFile())
                 files.add (file);
 
     if (! files.isEmpty())
     {
-        loadStems (files, session.demo.title, true);
-        if (session.isDemo)
+        loadStems (files, session.getDemo().title, true);
+        if (session.holdsDemoSong())
             return;
     }
 
@@ -385,7 +385,7 @@ void PlayerComponent::loadStems (const juce::Array<juce::File>& files, const juc
     opening = false;
     deviceManager.removeAudioCallback (&callback);
     editor.reset();
-    session.playing = false;
+    session.getTransport().setPlaying (false);
     statusText = {};
     const double rate = deviceRate();
 
@@ -423,17 +423,17 @@ void PlayerComponent::loadStems (const juce::Array<juce::File>& files, const juc
         // A file left out, or only partly used, would otherwise go unnoticed on a full stage.
         showWarning ("Opened with warnings", warnings.joinIntoString ("\n"));
 
-    if (session.isDemo)
+    if (session.holdsDemoSong())
         session.applyDemoPlacement();
     else
         placeStems (session);
 
     deviceManager.addAudioCallback (&callback);
-    strip.setSong (title, session.stems.empty() ? 0 : stemCount);
+    strip.setSong (title, session.getStems().empty() ? 0 : stemCount);
 
-    if (! session.stems.empty() && session.stems.front()->processor != nullptr)
+    if (! session.getStems().empty() && session.getStems().front()->processor != nullptr)
     {
-        editor.reset (session.stems.front()->processor->createEditorIfNeeded());
+        editor.reset (session.getStems().front()->processor->createEditorIfNeeded());
         if (editor != nullptr)
         {
             editor->setResizable (false, false);
@@ -447,7 +447,7 @@ void PlayerComponent::loadStems (const juce::Array<juce::File>& files, const juc
 //==============================================================================================
 void PlayerComponent::exportClicked()
 {
-    if (session.stems.empty())
+    if (session.getStems().empty())
         return;
     chooser = std::make_unique<juce::FileChooser> ("Export the mix", juce::File(), "*.wav");
     juce::Component::SafePointer<PlayerComponent> self (this);
@@ -487,7 +487,7 @@ bool PlayerComponent::exportTo (const juce::File& target)
     juce::String error;
     // The render holds the message thread until the file is written; the wait cursor says so.
     juce::MouseCursor::showWaitCursor();
-    const bool written = session.exportMix (target, session.length, error);
+    const bool written = session.exportMix (target, session.getLength(), error);
     juce::MouseCursor::hideWaitCursor();
     deviceManager.addAudioCallback (&callback);
     if (! written)

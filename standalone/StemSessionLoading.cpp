@@ -376,8 +376,7 @@ StemLoadResult StemSession::loadFolder (const juce::Array<juce::File>& list, dou
             properties.colour = juce::Colour (stage::kRolePalette[(size_t) stage::kRoleHashOrder[(size_t) (coloured++ % 17)]]);
         stem->processor->updateTrackProperties (properties);
 
-        length = std::max (length, (std::int64_t) stem->samples.getNumSamples());
-        stems.push_back (std::move (stem));
+        addStem (std::move (stem));
         ++result.stemCount;
 
         // Only a stem the session owns is written by the threads, so nothing they write can go
@@ -401,8 +400,7 @@ StemLoadResult StemSession::loadFolder (const juce::Array<juce::File>& list, dou
         if (stem->samples.getNumSamples() < length)
             stem->samples.setSize (stem->samples.getNumChannels(), (int) length, true, true, false);
 
-    playPosition = 0;
-    pendingSeek = -1;
+    transport.rewind();
 
     // The demo song: as many stems as it lists, each matching a listed digest no earlier
     // stem took.

@@ -86,13 +86,13 @@ TEST_F (PlayerDemoTest, TheProgramOpensTheDemoSongPlaysItAndExportsWhatItPlays)
     runLoopUntil ([&] { return player->getEditor() != nullptr; });
 
     auto& session = player->getSession();
-    ASSERT_EQ (session.stems.size(), 4u);
-    EXPECT_TRUE (session.isDemo);
+    ASSERT_EQ (session.getStems().size(), 4u);
+    EXPECT_TRUE (session.holdsDemoSong());
     EXPECT_EQ (player->getStrip().stems(), 4);
     EXPECT_EQ (player->getStrip().title(), "Call Back");
-    for (const auto& stem : session.stems)
+    for (const auto& stem : session.getStems())
         EXPECT_EQ (plainValue (*stem->processor, "room"), 4.0f) << stem->name;
-    EXPECT_EQ (session.stems.front()->processor->getActiveEditor(), player->getEditor());
+    EXPECT_EQ (session.getStems().front()->processor->getActiveEditor(), player->getEditor());
 
     // Play a second through a device that throws the sound away, as a machine without a
     // sound card would need; the strip stops saying there is no device.
@@ -103,12 +103,12 @@ TEST_F (PlayerDemoTest, TheProgramOpensTheDemoSongPlaysItAndExportsWhatItPlays)
     ASSERT_NE (device, nullptr);
     runLoopUntil ([&] { return ! player->getStrip().isDeviceMissing(); }, 2000);
     EXPECT_FALSE (player->getStrip().isDeviceMissing());
-    EXPECT_EQ (session.blockSize, DummyDevice::kBlock) << "the device's start prepared the session";
+    EXPECT_EQ (session.getBlockSize(), DummyDevice::kBlock) << "the device's start prepared the session";
     player->getStrip().togglePlay();
-    ASSERT_TRUE (session.playing.load());
-    runLoopUntil ([&] { return session.playPosition.load() > 48000; }, 10000);
+    ASSERT_TRUE (session.getTransport().isPlaying());
+    runLoopUntil ([&] { return session.getTransport().position() > 48000; }, 10000);
     EXPECT_GT (device->peak.load(), 0.001f);
-    EXPECT_GT (session.playPosition.load(), 47000);
+    EXPECT_GT (session.getTransport().position(), 47000);
     window->repaint();
     runLoopUntil ([] { return false; }, 300);
     testsupport::drawOffScreen (*player, juce::Colour (0xff06070au), "player-demo.png");
@@ -118,7 +118,7 @@ TEST_F (PlayerDemoTest, TheProgramOpensTheDemoSongPlaysItAndExportsWhatItPlays)
     ASSERT_TRUE (mix.existsAsFile());
     // The offline render runs with the device kept away from the session, as the export does.
     devices.removeAudioCallback (&player->getCallback());
-    const auto offline = session.renderOffline (session.length);
+    const auto offline = session.renderOffline (session.getLength());
     devices.addAudioCallback (&player->getCallback());
 
     // The offline render in 24-bit WAV words, as the export writes them.
@@ -126,7 +126,7 @@ TEST_F (PlayerDemoTest, TheProgramOpensTheDemoSongPlaysItAndExportsWhatItPlays)
     {
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (new juce::MemoryOutputStream (expectedBytes, false), session.sampleRate, 2, 24, {}, 0));
+            wav.createWriterFor (new juce::MemoryOutputStream (expectedBytes, false), session.getSampleRate(), 2, 24, {}, 0));
         ASSERT_NE (writer, nullptr);
         ASSERT_TRUE (writer->writeFromAudioSampleBuffer (offline, 0, offline.getNumSamples()));
     }
@@ -136,9 +136,9 @@ TEST_F (PlayerDemoTest, TheProgramOpensTheDemoSongPlaysItAndExportsWhatItPlays)
         wav.createReaderFor (new juce::MemoryInputStream (expectedBytes, false), true));
     ASSERT_NE (written, nullptr);
     ASSERT_NE (expected, nullptr);
-    ASSERT_EQ (written->lengthInSamples, session.length);
+    ASSERT_EQ (written->lengthInSamples, session.getLength());
     ASSERT_EQ (written->numChannels, 2u);
-    const int n = (int) session.length;
+    const int n = (int) session.getLength();
     juce::AudioBuffer<int> a (2, n), b (2, n);
     written->read (a.getArrayOfWritePointers(), 2, 0, n, false);
     expected->read (b.getArrayOfWritePointers(), 2, 0, n, false);
@@ -159,7 +159,7 @@ TEST_F (PlayerDemoTest, ADemoFolderThatVanishesWhileOpeningLeavesACleanEmptyStag
     const auto mine = folder / "mine.wav";
     writeTone (mine, 48000, 2, 4800);
     player.loadStems ({ mine }, "Mine", false);
-    ASSERT_EQ (player.getSession().stems.size(), 1u);
+    ASSERT_EQ (player.getSession().getStems().size(), 1u);
 
     player.openDemoSong();
     ASSERT_TRUE (player.isOpening());
@@ -168,7 +168,7 @@ TEST_F (PlayerDemoTest, ADemoFolderThatVanishesWhileOpeningLeavesACleanEmptyStag
     runLoopUntil ([&] { return ! player.isOpening(); }, 2000);
 
     EXPECT_FALSE (player.isOpening());
-    EXPECT_TRUE (player.getSession().stems.empty()) << "no stems left without sound or stage";
+    EXPECT_TRUE (player.getSession().getStems().empty()) << "no stems left without sound or stage";
     EXPECT_EQ (player.getEditor(), nullptr);
     EXPECT_EQ (player.getStrip().stems(), 0);
     EXPECT_EQ (player.getStrip().titleText(), "No stems yet");
@@ -183,22 +183,22 @@ TEST_F (PlayerDemoTest, TheOpenDemoSongsFolderVanishingOnCtrlDLeavesACleanEmptyS
     devices.setCurrentAudioDeviceType ("Dummy", true);
     ASSERT_NE (devices.getCurrentAudioDevice(), nullptr);
     player.openDemoSong();
-    runLoopUntil ([&] { return player.getSession().isDemo && ! player.isOpening(); }, 5000);
-    ASSERT_TRUE (player.getSession().isDemo);
+    runLoopUntil ([&] { return player.getSession().holdsDemoSong() && ! player.isOpening(); }, 5000);
+    ASSERT_TRUE (player.getSession().holdsDemoSong());
 
     // The device prepares the session whenever the player's callback is attached again.
     EXPECT_TRUE (player.keyPressed (juce::KeyPress ('d', juce::ModifierKeys::commandModifier, 0)));
     ASSERT_TRUE (player.isOpening());
-    player.getSession().blockSize = 1;
+    player.getSession().prepare (DummyDevice::kRate, 1);
     demo.deleteRecursively();
     runLoopUntil ([&] { return ! player.isOpening(); }, 2000);
 
     EXPECT_FALSE (player.isOpening());
-    EXPECT_TRUE (player.getSession().stems.empty());
-    EXPECT_FALSE (player.getSession().isDemo);
+    EXPECT_TRUE (player.getSession().getStems().empty());
+    EXPECT_FALSE (player.getSession().holdsDemoSong());
     EXPECT_EQ (player.getEditor(), nullptr);
     EXPECT_EQ (player.getStrip().titleText(), "No stems yet");
-    EXPECT_EQ (player.getSession().blockSize, DummyDevice::kBlock) << "the audio callback is attached again";
+    EXPECT_EQ (player.getSession().getBlockSize(), DummyDevice::kBlock) << "the audio callback is attached again";
 }
 
 TEST_F (PlayerDemoTest, TwoOpeningsWithinTheDelayLoadOnceAndADropCancelsThem)
@@ -207,18 +207,18 @@ TEST_F (PlayerDemoTest, TwoOpeningsWithinTheDelayLoadOnceAndADropCancelsThem)
     player.openDemoSong();
     player.openDemoSong();
     runLoopUntil ([&] { return ! player.isOpening(); }, 5000);
-    ASSERT_EQ (player.getSession().stems.size(), 4u);
-    const auto first = player.getSession().stems.front().get();
+    ASSERT_EQ (player.getSession().getStems().size(), 4u);
+    const auto first = player.getSession().getStems().front().get();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-    EXPECT_EQ (player.getSession().stems.front().get(), first) << "the second opening was dropped";
+    EXPECT_EQ (player.getSession().getStems().front().get(), first) << "the second opening was dropped";
 
     const auto mine = folder / "mine.wav";
     writeTone (mine, 48000, 2, 4800);
     player.openDemoSong();
     player.filesDropped ({ mine.getFullPathName() }, 0, 0);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
-    ASSERT_EQ (player.getSession().stems.size(), 1u);
-    EXPECT_EQ (player.getSession().stems.front()->name, "mine");
+    ASSERT_EQ (player.getSession().getStems().size(), 1u);
+    EXPECT_EQ (player.getSession().getStems().front()->name, "mine");
 }
 
 TEST_F (PlayerDemoTest, CtrlDAsksBeforeTheUsersStemsCloseAndNotWhenTheDemoIsOpen)
@@ -234,20 +234,20 @@ TEST_F (PlayerDemoTest, CtrlDAsksBeforeTheUsersStemsCloseAndNotWhenTheDemoIsOpen
     EXPECT_EQ (player.getQuestion()->getName(), "Open the demo song?");
     player.getQuestion()->triggerButtonClick ("Cancel");
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-    ASSERT_EQ (player.getSession().stems.size(), 1u) << "Cancel keeps the user's stems";
+    ASSERT_EQ (player.getSession().getStems().size(), 1u) << "Cancel keeps the user's stems";
     EXPECT_FALSE (player.isOpening());
 
     EXPECT_TRUE (player.keyPressed (ctrlD));
     ASSERT_NE (player.getQuestion(), nullptr);
     player.getQuestion()->triggerButtonClick ("Open the demo");
-    runLoopUntil ([&] { return player.getSession().isDemo; }, 5000);
-    ASSERT_TRUE (player.getSession().isDemo);
+    runLoopUntil ([&] { return player.getSession().holdsDemoSong(); }, 5000);
+    ASSERT_TRUE (player.getSession().holdsDemoSong());
 
     EXPECT_TRUE (player.keyPressed (ctrlD));
     EXPECT_EQ (player.getQuestion(), nullptr) << "the demo song reopens without a question";
     EXPECT_TRUE (player.isOpening());
     runLoopUntil ([&] { return ! player.isOpening(); }, 5000);
-    EXPECT_EQ (player.getSession().stems.size(), 4u);
+    EXPECT_EQ (player.getSession().getStems().size(), 4u);
 }
 
 TEST_F (PlayerDemoTest, EveryKeyWorksInTheWindowFromTheStartAndAfterAClickOnAnyControl)
@@ -290,8 +290,8 @@ TEST_F (PlayerDemoTest, EveryKeyWorksInTheWindowFromTheStartAndAfterAClickOnAnyC
     const auto selectedX = [&] { return model.findSource (view.selection().front())->x; };
     const auto space = [&] (const char* after)
     {
-        const bool was = session.playing.load();
-        expectKey (XK_space, false, [&] { return session.playing.load() != was; }, after);
+        const bool was = session.getTransport().isPlaying();
+        expectKey (XK_space, false, [&] { return session.getTransport().isPlaying() != was; }, after);
     };
     const auto p = [&] (const char* after)
     {
@@ -350,5 +350,5 @@ TEST_F (PlayerDemoTest, EveryKeyWorksInTheWindowFromTheStartAndAfterAClickOnAnyC
     if (auto* question = player->getQuestion())
         question->triggerButtonClick ("Cancel");
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-    EXPECT_EQ (session.stems.size(), 2u);
+    EXPECT_EQ (session.getStems().size(), 2u);
 }
