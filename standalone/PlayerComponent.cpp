@@ -57,6 +57,34 @@ void PlayerComponent::Callback::audioDeviceError (const juce::String&)
 }
 
 //==============================================================================================
+PlayerComponent::CallbackHold::CallbackHold (PlayerComponent& p) : player (p)
+{
+    player.holdCallback();
+}
+
+PlayerComponent::CallbackHold::~CallbackHold()
+{
+    player.releaseCallback();
+}
+
+void PlayerComponent::holdCallback()
+{
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
+    if (callbackHolds++ == 0)
+        deviceManager.removeAudioCallback (&callback);
+}
+
+void PlayerComponent::releaseCallback()
+{
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
+    jassert (callbackHolds > 0);
+    if (--callbackHolds == 0)
+        deviceManager.addAudioCallback (&callback);
+}
+
+//==============================================================================================
 PlayerComponent::PlayerComponent (ProcessorFactory factory)
     : session (factory ? std::move (factory) : ProcessorFactory (makeStandaloneProcessor), demoSong()),
       callback (session, &deviceTrouble),
@@ -83,9 +111,12 @@ PlayerComponent::PlayerComponent (ProcessorFactory factory)
 PlayerComponent::~PlayerComponent()
 {
     deviceManager.removeChangeListener (this);
-    deviceManager.removeAudioCallback (&callback);
+    // The device's thread leaves the session for good: a hold that is never released, taken
+    // before a demo song still waiting to open lets go of its own.
+    holdCallback();
+    openingHold.reset();
     deviceTrouble.cancelPendingUpdate();
-    editor.reset();
+    deleteEditor();
     question.reset();
     statusText = {};
     stageAssets.reset();
@@ -340,8 +371,11 @@ void PlayerComponent::openDemoSong()
     if (folder == juce::File())
         return;
 
-    deviceManager.removeAudioCallback (&callback);
-    editor.reset();
+    // The song on the stage stops now; the load after the delay, or one that comes first,
+    // ends this hold. A second opening within the delay keeps the first one's.
+    if (! openingHold)
+        openingHold.emplace (*this);
+    deleteEditor();
     opening = true;
     repaint();
 
@@ -371,20 +405,20 @@ void PlayerComponent::loadDemoSong()
             return;
     }
 
-    // The folder went away (or changed) while the demo was being opened: the audio callback
-    // is detached and the editor gone by now, so end in a clean empty stage rather than
-    // leave the stems that were there (the demo song itself, when it was open) without sound
-    // or stage.
+    // The folder went away (or changed) while the demo was being opened: the editor is gone
+    // by now, so end in a clean empty stage rather than leave the stems that were there (the
+    // demo song itself, when it was open) without a stage.
     strip.setDemoAvailable (false);
     loadStems ({}, {}, false);
 }
 
-void PlayerComponent::loadStems (const juce::Array<juce::File>& files, const juce::String& title, bool isDemo)
+int PlayerComponent::replaceStems (const juce::Array<juce::File>& files, bool isDemo)
 {
-    ++generation;
-    opening = false;
-    deviceManager.removeAudioCallback (&callback);
-    editor.reset();
+    // The device's thread stays away while the stems change. A demo song waiting to open lets
+    // go of its hold here: these are its stems, or they take its place.
+    const CallbackHold hold (*this);
+    openingHold.reset();
+    deleteEditor();
     session.getTransport().setPlaying (false);
     statusText = {};
     const double rate = deviceRate();
@@ -427,13 +461,19 @@ void PlayerComponent::loadStems (const juce::Array<juce::File>& files, const juc
         session.applyDemoPlacement();
     else
         placeStems (session);
+    return stemCount;
+}
 
-    deviceManager.addAudioCallback (&callback);
+void PlayerComponent::loadStems (const juce::Array<juce::File>& files, const juce::String& title, bool isDemo)
+{
+    ++generation;
+    opening = false;
+    const int stemCount = replaceStems (files, isDemo);
     strip.setSong (title, session.getStems().empty() ? 0 : stemCount);
 
-    if (! session.getStems().empty() && session.getStems().front()->processor != nullptr)
+    if (const auto& stems = session.getStems(); ! stems.empty() && stems.front()->processor != nullptr)
     {
-        editor.reset (session.getStems().front()->processor->createEditorIfNeeded());
+        editor.reset (stems.front()->processor->createEditorIfNeeded());
         if (editor != nullptr)
         {
             editor->setResizable (false, false);
@@ -483,15 +523,25 @@ void PlayerComponent::runExport (const juce::File& chosen)
 
 bool PlayerComponent::exportTo (const juce::File& target)
 {
-    deviceManager.removeAudioCallback (&callback);
     juce::String error;
-    // The render holds the message thread until the file is written; the wait cursor says so.
-    juce::MouseCursor::showWaitCursor();
-    const bool written = session.exportMix (target, session.getLength(), error);
-    juce::MouseCursor::hideWaitCursor();
-    deviceManager.addAudioCallback (&callback);
+    bool written = false;
+    {
+        const CallbackHold hold (*this);
+        // The render holds the message thread until the file is written; the wait cursor says so.
+        juce::MouseCursor::showWaitCursor();
+        written = session.exportMix (target, session.getLength(), error);
+        juce::MouseCursor::hideWaitCursor();
+    }
     if (! written)
         showWarning ("Export failed", error);
     return written;
+}
+
+void PlayerComponent::deleteEditor()
+{
+    if (editor == nullptr)
+        return;
+    editor->getAudioProcessor()->editorBeingDeleted (editor.get());
+    editor.reset();
 }
 } // namespace sennwick::standalone

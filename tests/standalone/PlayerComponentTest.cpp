@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <thread>
 
 using namespace sennwick;
@@ -188,6 +189,29 @@ TEST_F (PlayerComponentTest, ALoadThatFailsSaysSoAndLeavesAnEmptyStage)
     EXPECT_EQ (player->getEditor(), nullptr);
     EXPECT_EQ (player->getStrip().title(), "Too many");
     EXPECT_EQ (player->getStrip().titleText(), "No stems yet");
+}
+
+TEST_F (PlayerComponentTest, ALoadThatThrowsSaysSoAndEndsWithTheCallbackAttached)
+{
+    PlayerComponent* failing = nullptr;
+    PlayerComponent player ([&]() -> std::unique_ptr<SennwickAudioProcessor> {
+        // The load holds the callback: a session prepared for blocks of one now is prepared
+        // for the device's blocks only when the callback starts again.
+        failing->getSession().prepare (DummyDevice::kRate, 1);
+        throw std::runtime_error ("no processor today");
+    });
+    failing = &player;
+    auto& devices = player.getDeviceManager();
+    devices.addAudioDeviceType (std::make_unique<DummyDeviceType>());
+    devices.setCurrentAudioDeviceType ("Dummy", true);
+    ASSERT_NE (dynamic_cast<DummyDevice*> (devices.getCurrentAudioDevice()), nullptr);
+
+    writeTone (folder / "one.wav", 48000, 2, 4800);
+    player.loadStems ({ folder / "one.wav" }, "Song", false);
+    EXPECT_EQ (player.getStatusText(), "The stems could not be loaded: no processor today");
+    EXPECT_TRUE (player.getSession().getStems().empty());
+    EXPECT_EQ (player.getEditor(), nullptr);
+    EXPECT_EQ (player.getSession().getBlockSize(), DummyDevice::kBlock) << "the callback is attached again";
 }
 
 TEST_F (PlayerComponentTest, FilesLeftOutOfALoadAreNamedToTheUser)

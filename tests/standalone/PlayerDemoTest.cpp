@@ -16,6 +16,8 @@
 
 #include <X11/keysym.h>
 
+#include <atomic>
+
 using namespace sennwick;
 using namespace sennwick::standalone;
 using namespace sennwick::standalone::testkit;
@@ -36,6 +38,32 @@ void runLoopUntil (const std::function<bool()>& done, int limitMs = 20000)
 float plainValue (SennwickAudioProcessor& processor, const char* id)
 {
     return processor.parameters().getRawParameterValue (id)->load();
+}
+
+/** A stem processor that counts its preparations: every start of the player's callback
+    prepares each stem. */
+class CountingProcessor : public SennwickAudioProcessor
+{
+public:
+    explicit CountingProcessor (std::atomic<int>& count) : preparations (count) {}
+
+    void prepareToPlay (double sampleRate, int blockSize) override
+    {
+        ++preparations;
+        SennwickAudioProcessor::prepareToPlay (sampleRate, blockSize);
+    }
+
+private:
+    std::atomic<int>& preparations;
+};
+
+/** The player's output is the dummy device, open and running. */
+void playThroughTheDummyDevice (PlayerComponent& player)
+{
+    auto& devices = player.getDeviceManager();
+    devices.addAudioDeviceType (std::make_unique<DummyDeviceType>());
+    devices.setCurrentAudioDeviceType ("Dummy", true);
+    ASSERT_NE (dynamic_cast<DummyDevice*> (devices.getCurrentAudioDevice()), nullptr);
 }
 
 /** The demo song copied into a folder of its own, named by SENNWICK_DEMO_SESSION; the data and
@@ -117,9 +145,10 @@ TEST_F (PlayerDemoTest, TheProgramOpensTheDemoSongPlaysItAndExportsWhatItPlays)
     player->runExport (folder / "Call Back mix.mp3");
     ASSERT_TRUE (mix.existsAsFile());
     // The offline render runs with the device kept away from the session, as the export does.
-    devices.removeAudioCallback (&player->getCallback());
-    const auto offline = session.renderOffline (session.getLength());
-    devices.addAudioCallback (&player->getCallback());
+    const auto offline = [&] {
+        const PlayerComponent::CallbackHold hold (*player);
+        return session.renderOffline (session.getLength());
+    }();
 
     // The offline render in 24-bit WAV words, as the export writes them.
     juce::MemoryBlock expectedBytes;
@@ -186,7 +215,8 @@ TEST_F (PlayerDemoTest, TheOpenDemoSongsFolderVanishingOnCtrlDLeavesACleanEmptyS
     runLoopUntil ([&] { return player.getSession().holdsDemoSong() && ! player.isOpening(); }, 5000);
     ASSERT_TRUE (player.getSession().holdsDemoSong());
 
-    // The device prepares the session whenever the player's callback is attached again.
+    // While the demo song waits to open the callback is held: a session prepared for blocks of
+    // one is prepared for the device's blocks only when the callback starts again.
     EXPECT_TRUE (player.keyPressed (juce::KeyPress ('d', juce::ModifierKeys::commandModifier, 0)));
     ASSERT_TRUE (player.isOpening());
     player.getSession().prepare (DummyDevice::kRate, 1);
@@ -219,6 +249,59 @@ TEST_F (PlayerDemoTest, TwoOpeningsWithinTheDelayLoadOnceAndADropCancelsThem)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
     ASSERT_EQ (player.getSession().getStems().size(), 1u);
     EXPECT_EQ (player.getSession().getStems().front()->name, "mine");
+}
+
+TEST_F (PlayerDemoTest, AnOpeningHoldsTheCallbackUntilTheLoadThatEndsIt)
+{
+    PlayerComponent player;
+    playThroughTheDummyDevice (player);
+    const auto mine = folder / "mine.wav";
+    writeTone (mine, 48000, 2, 4800);
+    player.loadStems ({ mine }, "Mine", false);
+    auto* processor = player.getSession().getStems().front()->processor.get();
+    ASSERT_NE (player.getEditor(), nullptr);
+
+    player.openDemoSong();
+    ASSERT_TRUE (player.isOpening());
+    EXPECT_EQ (processor->getActiveEditor(), nullptr) << "the processor was told its editor went";
+    // Held: prepared for blocks of one, the session stays so until the callback starts again.
+    player.getSession().prepare (DummyDevice::kRate, 1);
+    player.openDemoSong();
+    EXPECT_EQ (player.getSession().getBlockSize(), 1) << "a second opening within the delay keeps the first one's hold";
+
+    player.filesDropped ({ mine.getFullPathName() }, 0, 0);
+    EXPECT_FALSE (player.isOpening());
+    EXPECT_EQ (player.getSession().getBlockSize(), DummyDevice::kBlock) << "the drop's load ended the hold";
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+    ASSERT_EQ (player.getSession().getStems().size(), 1u) << "the openings' delays ran out with nothing to do";
+    EXPECT_EQ (player.getSession().getBlockSize(), DummyDevice::kBlock);
+
+    // The export's hold ends too: the session is prepared for the device again, not the export.
+    EXPECT_TRUE (player.exportTo (folder / "mix.wav"));
+    EXPECT_EQ (player.getSession().getBlockSize(), DummyDevice::kBlock);
+}
+
+TEST_F (PlayerDemoTest, APlayerClosedWhileTheDemoSongWaitsDoesNotStartItsCallbackAgain)
+{
+    std::atomic<int> preparations { 0 };
+    auto player = std::make_unique<PlayerComponent> ([&] {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+        auto p = std::make_unique<CountingProcessor> (preparations);
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        return p;
+    });
+    playThroughTheDummyDevice (*player);
+    const auto mine = folder / "mine.wav";
+    writeTone (mine, 48000, 2, 4800);
+    player->loadStems ({ mine }, "Mine", false);
+    EXPECT_GT (preparations.load(), 0) << "the load's end started the callback";
+
+    player->openDemoSong();
+    ASSERT_TRUE (player->isOpening());
+    const auto before = preparations.load();
+    player.reset();
+    EXPECT_EQ (preparations.load(), before) << "the closing player let go of the opening's hold without a start";
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
 }
 
 TEST_F (PlayerDemoTest, CtrlDAsksBeforeTheUsersStemsCloseAndNotWhenTheDemoIsOpen)
