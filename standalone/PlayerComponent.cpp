@@ -90,6 +90,8 @@ PlayerComponent::PlayerComponent (ProcessorFactory factory)
       callback (session, &deviceTrouble),
       strip (session)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     setOpaque (true);
     setWantsKeyboardFocus (true);
     addAndMakeVisible (strip);
@@ -316,6 +318,8 @@ void PlayerComponent::filesDropped (const juce::StringArray& files, int, int)
 //==============================================================================================
 void PlayerComponent::chooseFolder()
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     chooser = std::make_unique<juce::FileChooser> ("Open a folder of stems", juce::File(), juce::String());
     juce::Component::SafePointer<PlayerComponent> self (this);
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
@@ -366,6 +370,8 @@ void PlayerComponent::confirmOpenDemo()
 
 void PlayerComponent::openDemoSong()
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     const auto folder = session.getDemo().locateFolder();
     strip.setDemoAvailable (folder != juce::File());
     if (folder == juce::File())
@@ -466,6 +472,8 @@ int PlayerComponent::replaceStems (const juce::Array<juce::File>& files, bool is
 
 void PlayerComponent::loadStems (const juce::Array<juce::File>& files, const juce::String& title, bool isDemo)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     ++generation;
     opening = false;
     const int stemCount = replaceStems (files, isDemo);
@@ -487,6 +495,8 @@ void PlayerComponent::loadStems (const juce::Array<juce::File>& files, const juc
 //==============================================================================================
 void PlayerComponent::exportClicked()
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (session.getStems().empty())
         return;
     chooser = std::make_unique<juce::FileChooser> ("Export the mix", juce::File(), "*.wav");
@@ -501,6 +511,8 @@ void PlayerComponent::exportClicked()
 
 void PlayerComponent::runExport (const juce::File& chosen)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (chosen == juce::File())
         return;
     const auto target = chosen.withFileExtension ("wav");
@@ -523,6 +535,8 @@ void PlayerComponent::runExport (const juce::File& chosen)
 
 bool PlayerComponent::exportTo (const juce::File& target)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     juce::String error;
     bool written = false;
     {

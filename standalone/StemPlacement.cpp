@@ -20,6 +20,8 @@ std::unique_ptr<SennwickAudioProcessor> makeStandaloneProcessor()
 
 void placeStems (StemSession& session)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     const auto plots = stage::loadPlotPresets();
     if (plots.empty())
         return;

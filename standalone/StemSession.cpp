@@ -173,6 +173,8 @@ void StemSession::reset()
 
 void StemSession::clear()
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     reset();
     stems.clear();
     isDemo = false;
@@ -182,18 +184,24 @@ void StemSession::clear()
 
 void StemSession::addStem (std::unique_ptr<Stem> stem)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     length = std::max (length, (std::int64_t) stem->samples.getNumSamples());
     stems.push_back (std::move (stem));
 }
 
 void StemSession::setRenderWorkers (int workers, StemRenderPool::ThreadStarter starter)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     renderWorkers = workers;
     renderThreadStarter = std::move (starter);
 }
 
 void StemSession::applyDemoPlacement()
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (! isDemo)
         return;
 

@@ -34,6 +34,8 @@ void StemSession::renderSong (std::int64_t count, const std::function<bool (cons
 
 juce::AudioBuffer<float> StemSession::renderOffline (std::int64_t numSamples)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     const auto count = std::clamp<std::int64_t> (numSamples, 0, length);
     juce::AudioBuffer<float> mix (2, (int) count);
     mix.clear();
@@ -49,6 +51,8 @@ juce::AudioBuffer<float> StemSession::renderOffline (std::int64_t numSamples)
 
 bool StemSession::exportMix (const juce::File& file, std::int64_t numSamples, juce::String& error)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     const auto count = std::clamp<std::int64_t> (numSamples, 0, length);
     const auto cannotWrite = "cannot write " + file.getFullPathName();
 

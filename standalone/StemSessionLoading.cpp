@@ -199,6 +199,8 @@ StemLoadResult StemSession::fail (StemLoadResult result, const juce::String& mes
 
 StemLoadResult StemSession::loadFolder (const juce::Array<juce::File>& list, double deviceRate, bool sortByName)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     clear();
     sampleRate = deviceRate;
 

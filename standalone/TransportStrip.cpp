@@ -64,6 +64,8 @@ void drawRestingFaces (juce::Image& base, const ui::art::FooterArt& art, float p
 
 TransportStrip::TransportStrip (StemSession& s) : session (s)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     setOpaque (true);
     // A click here leaves the keyboard where it was, so every shortcut keeps working.
     setWantsKeyboardFocus (false);
@@ -78,6 +80,8 @@ TransportStrip::~TransportStrip()
 
 void TransportStrip::setSession()
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     loopOn = false;
     regionFrom = regionTo = 0;
     session.getTransport().clearLoop();
@@ -88,6 +92,8 @@ void TransportStrip::setSession()
 
 void TransportStrip::setSong (const juce::String& title, int stems)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     songTitle = title;
     stemCount = stems;
     setSession();
@@ -96,6 +102,8 @@ void TransportStrip::setSong (const juce::String& title, int stems)
 
 void TransportStrip::togglePlay()
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (session.getLength() <= 0)
         return;
     auto& transport = session.getTransport();
@@ -106,12 +114,16 @@ void TransportStrip::togglePlay()
 
 void TransportStrip::setDemoAvailable (bool available)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (std::exchange (demoAvailable, available) != available)
         repaint();
 }
 
 void TransportStrip::setDeviceMissing (bool missing)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (std::exchange (deviceMissing, missing) == missing)
         return;
     // The device went away: nothing moves the play head any more, so the song stops.
@@ -182,6 +194,8 @@ juce::String TransportStrip::formatTime (std::int64_t position, double sampleRat
 //==============================================================================================
 void TransportStrip::press (juce::Point<float> position, bool command)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     pressedZone = zoneAt (position);
     if (pressedZone == timeline && session.getLength() > 0)
     {
@@ -201,6 +215,8 @@ void TransportStrip::press (juce::Point<float> position, bool command)
 
 void TransportStrip::drag (juce::Point<float> position)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (pressedZone != timeline || session.getLength() < 1)
         return;
 
@@ -220,6 +236,8 @@ void TransportStrip::drag (juce::Point<float> position)
 
 void TransportStrip::release (juce::Point<float> position)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     const int p = std::exchange (pressedZone, (int) none);
 
     if (layingLoop)
@@ -280,6 +298,8 @@ void TransportStrip::release (juce::Point<float> position)
 
 void TransportStrip::doubleClick (juce::Point<float> position)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (zoneAt (position) != timeline)
         return;
     regionFrom = regionTo = 0;
