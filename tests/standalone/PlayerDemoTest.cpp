@@ -28,11 +28,13 @@ namespace
 // Before the first GUI initialiser of the process: Xvfb has no window manager.
 const bool atomsInterned = (sennwick::testsupport::internWindowManagerAtoms(), true);
 
-void runLoopUntil (const std::function<bool()>& done, int limitMs = 20000)
+/** Runs the message loop until done, for at most limitMs; false when it never came. */
+[[nodiscard]] bool runLoopUntil (const std::function<bool()>& done, int limitMs = 20000)
 {
     const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
     while (! done() && juce::Time::getMillisecondCounter() < until)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    return done();
 }
 
 float plainValue (SennwickAudioProcessor& processor, const char* id)
@@ -109,9 +111,8 @@ TEST_F (PlayerDemoTest, TheProgramOpensTheDemoSongPlaysItAndExportsWhatItPlays)
     EXPECT_EQ (window->getConstrainer()->getMaximumHeight(), 1700);
 
     postStartupMessage (*window);
-    runLoopUntil ([&] { return player->isOpening(); }, 2000);
-    EXPECT_TRUE (player->isOpening()) << "the stage says the demo is opening first";
-    runLoopUntil ([&] { return player->getEditor() != nullptr; });
+    EXPECT_TRUE (runLoopUntil ([&] { return player->isOpening(); }, 2000)) << "the stage says the demo is opening first";
+    ASSERT_TRUE (runLoopUntil ([&] { return player->getEditor() != nullptr; })) << "the demo song opened with its stage";
 
     auto& session = player->getSession();
     ASSERT_EQ (session.getStems().size(), 4u);
@@ -129,16 +130,15 @@ TEST_F (PlayerDemoTest, TheProgramOpensTheDemoSongPlaysItAndExportsWhatItPlays)
     devices.setCurrentAudioDeviceType ("Dummy", true);
     auto* device = dynamic_cast<DummyDevice*> (devices.getCurrentAudioDevice());
     ASSERT_NE (device, nullptr);
-    runLoopUntil ([&] { return ! player->getStrip().isDeviceMissing(); }, 2000);
-    EXPECT_FALSE (player->getStrip().isDeviceMissing());
+    EXPECT_TRUE (runLoopUntil ([&] { return ! player->getStrip().isDeviceMissing(); }, 2000)) << "the strip sees the device";
     EXPECT_EQ (session.getBlockSize(), DummyDevice::kBlock) << "the device's start prepared the session";
     player->getStrip().togglePlay();
     ASSERT_TRUE (session.getTransport().isPlaying());
-    runLoopUntil ([&] { return session.getTransport().position() > 48000; }, 10000);
+    EXPECT_TRUE (runLoopUntil ([&] { return session.getTransport().position() > 48000; }, 10000)) << "a second of the song plays";
     EXPECT_GT (device->peak.load(), 0.001f);
     EXPECT_GT (session.getTransport().position(), 47000);
     window->repaint();
-    runLoopUntil ([] { return false; }, 300);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
     testsupport::drawOffScreen (*player, juce::Colour (0xff06070au), "player-demo.png");
 
     const auto mix = folder / "Call Back mix.wav";
@@ -194,7 +194,7 @@ TEST_F (PlayerDemoTest, ADemoFolderThatVanishesWhileOpeningLeavesACleanEmptyStag
     ASSERT_TRUE (player.isOpening());
     EXPECT_EQ (player.getEditor(), nullptr);
     demo.deleteRecursively();
-    runLoopUntil ([&] { return ! player.isOpening(); }, 2000);
+    EXPECT_TRUE (runLoopUntil ([&] { return ! player.isOpening(); }, 2000)) << "the opening ends";
 
     EXPECT_FALSE (player.isOpening());
     EXPECT_TRUE (player.getSession().getStems().empty()) << "no stems left without sound or stage";
@@ -212,7 +212,8 @@ TEST_F (PlayerDemoTest, TheOpenDemoSongsFolderVanishingOnCtrlDLeavesACleanEmptyS
     devices.setCurrentAudioDeviceType ("Dummy", true);
     ASSERT_NE (devices.getCurrentAudioDevice(), nullptr);
     player.openDemoSong();
-    runLoopUntil ([&] { return player.getSession().holdsDemoSong() && ! player.isOpening(); }, 5000);
+    ASSERT_TRUE (runLoopUntil ([&] { return player.getSession().holdsDemoSong() && ! player.isOpening(); }, 5000))
+        << "the demo song opens";
     ASSERT_TRUE (player.getSession().holdsDemoSong());
 
     // While the demo song waits to open the callback is held: a session prepared for blocks of
@@ -221,7 +222,7 @@ TEST_F (PlayerDemoTest, TheOpenDemoSongsFolderVanishingOnCtrlDLeavesACleanEmptyS
     ASSERT_TRUE (player.isOpening());
     player.getSession().prepare (DummyDevice::kRate, 1);
     demo.deleteRecursively();
-    runLoopUntil ([&] { return ! player.isOpening(); }, 2000);
+    EXPECT_TRUE (runLoopUntil ([&] { return ! player.isOpening(); }, 2000)) << "the opening ends";
 
     EXPECT_FALSE (player.isOpening());
     EXPECT_TRUE (player.getSession().getStems().empty());
@@ -236,7 +237,7 @@ TEST_F (PlayerDemoTest, TwoOpeningsWithinTheDelayLoadOnceAndADropCancelsThem)
     PlayerComponent player;
     player.openDemoSong();
     player.openDemoSong();
-    runLoopUntil ([&] { return ! player.isOpening(); }, 5000);
+    ASSERT_TRUE (runLoopUntil ([&] { return ! player.isOpening(); }, 5000)) << "the demo song opens";
     ASSERT_EQ (player.getSession().getStems().size(), 4u);
     const auto first = player.getSession().getStems().front().get();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
@@ -323,13 +324,13 @@ TEST_F (PlayerDemoTest, CtrlDAsksBeforeTheUsersStemsCloseAndNotWhenTheDemoIsOpen
     EXPECT_TRUE (player.keyPressed (ctrlD));
     ASSERT_NE (player.getQuestion(), nullptr);
     player.getQuestion()->triggerButtonClick ("Open the demo");
-    runLoopUntil ([&] { return player.getSession().holdsDemoSong(); }, 5000);
+    ASSERT_TRUE (runLoopUntil ([&] { return player.getSession().holdsDemoSong(); }, 5000)) << "the demo song opens";
     ASSERT_TRUE (player.getSession().holdsDemoSong());
 
     EXPECT_TRUE (player.keyPressed (ctrlD));
     EXPECT_EQ (player.getQuestion(), nullptr) << "the demo song reopens without a question";
     EXPECT_TRUE (player.isOpening());
-    runLoopUntil ([&] { return ! player.isOpening(); }, 5000);
+    EXPECT_TRUE (runLoopUntil ([&] { return ! player.isOpening(); }, 5000)) << "the demo song opens again";
     EXPECT_EQ (player.getSession().getStems().size(), 4u);
 }
 
@@ -348,7 +349,8 @@ TEST_F (PlayerDemoTest, EveryKeyWorksInTheWindowFromTheStartAndAfterAClickOnAnyC
     auto& view = editor->getStageView();
     auto& model = editor->getModel();
     auto& session = player->getSession();
-    runLoopUntil ([&] { return window->isShowing() && view.selection().size() == 1 && model.getSources().size() == 2; }, 5000);
+    ASSERT_TRUE (runLoopUntil ([&] { return window->isShowing() && view.selection().size() == 1 && model.getSources().size() == 2; }, 5000))
+        << "the window shows both stems' sources, one of them selected";
     ASSERT_EQ (view.selection().size(), 1u) << "the own source is selected";
 
     // Events as a display delivers them to the player's window, the pointer left where it is.
