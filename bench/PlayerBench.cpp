@@ -39,12 +39,10 @@ std::unique_ptr<StemSession> concertHallSession()
                 stem->samples.setSample (c, i, (float) (0.2 * std::sin (juce::MathConstants<double>::twoPi * f * (c + 1) * i / kRate)
                                                         + 0.01 * (random.nextFloat() - 0.5f)));
         stem->processor = makeStandaloneProcessor();
-        session->stems.push_back (std::move (stem));
+        session->addStem (std::move (stem));
     }
-    session->length = length;
-    session->sampleRate = kRate;
     placeStems (*session);
-    for (auto& stem : session->stems)
+    for (auto& stem : session->getStems())
         setPlainParameter (*stem->processor, "room", (float) kConcertHall);
     return session;
 }
@@ -55,9 +53,9 @@ void BM_CallbackSixtyFourStemsConcertHall (benchmark::State& state)
     const int block = (int) state.range (0);
     auto session = concertHallSession();
     if (state.range (1) >= 0)
-        session->renderWorkers = (int) state.range (1);
+        session->setRenderWorkers ((int) state.range (1));
     session->prepare (kRate, block);
-    session->playing = true;
+    session->getTransport().setPlaying (true);
     PlayerComponent::Callback callback (*session);
 
     juce::AudioBuffer<float> out (2, block);

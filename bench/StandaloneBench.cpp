@@ -150,7 +150,7 @@ void exportSession (benchmark::State& state, StemSession& session)
     {
         juce::String error;
         const auto start = std::chrono::steady_clock::now();
-        if (! session.exportMix (target, session.length, error))
+        if (! session.exportMix (target, session.getLength(), error))
             state.SkipWithError (error.toRawUTF8());
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         state.SetIterationTime (elapsed.count());
@@ -166,8 +166,8 @@ void exportSession (benchmark::State& state, StemSession& session)
         state.counters["peak_dBFS"] = juce::Decibels::gainToDecibels (peak);
     }
     target.deleteFile();
-    state.counters["x_realtime"] = (double) session.length / session.sampleRate * (double) state.iterations() / seconds;
-    state.counters["stems"] = (double) session.stems.size();
+    state.counters["x_realtime"] = (double) session.getLength() / session.getSampleRate() * (double) state.iterations() / seconds;
+    state.counters["stems"] = (double) session.getStems().size();
 }
 
 void BM_ExportDemoSong (benchmark::State& state)
@@ -175,7 +175,7 @@ void BM_ExportDemoSong (benchmark::State& state)
     juce::ScopedJuceInitialiser_GUI gui;
     StemSession session (standaloneProcessor, DemoSong::enabled());
     juce::Array<juce::File> files;
-    for (const auto& stem : session.demo.stems)
+    for (const auto& stem : session.getDemo().stems)
         files.add (juce::File (juce::String (SENNWICK_DEMO_DIR)).getChildFile (stem.fileName));
     const auto result = session.loadFolder (files, 48000.0, true);
     if (result.stemCount != 4)

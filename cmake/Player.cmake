@@ -13,7 +13,7 @@ set_source_files_properties(${JUCE_MODULES_DIR}/juce_audio_devices/juce_audio_de
     PROPERTIES COMPILE_DEFINITIONS JUCE_JACK=1)
 
 add_executable(Sennwick_Player ${CMAKE_SOURCE_DIR}/standalone/app/StageApp.cpp)
-target_link_libraries(Sennwick_Player PRIVATE sennwick_standalone)
+target_link_libraries(Sennwick_Player PRIVATE sennwick_standalone sennwick_version)
 set_target_properties(Sennwick_Player PROPERTIES
     OUTPUT_NAME Sennwick
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/player/bin)

@@ -21,6 +21,8 @@ OfflineMixer::OfflineMixer (std::vector<std::unique_ptr<StemSession::Stem>>& s, 
 
 std::int64_t OfflineMixer::render (std::int64_t songLength, std::int64_t count, const Sink& sink)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     const int stemCount = (int) stems.size();
     int workers = std::clamp (threadCount, 1, std::max (1, stemCount));
 

@@ -57,11 +57,41 @@ void PlayerComponent::Callback::audioDeviceError (const juce::String&)
 }
 
 //==============================================================================================
+PlayerComponent::CallbackHold::CallbackHold (PlayerComponent& p) : player (p)
+{
+    player.holdCallback();
+}
+
+PlayerComponent::CallbackHold::~CallbackHold()
+{
+    player.releaseCallback();
+}
+
+void PlayerComponent::holdCallback()
+{
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
+    if (callbackHolds++ == 0)
+        deviceManager.removeAudioCallback (&callback);
+}
+
+void PlayerComponent::releaseCallback()
+{
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
+    jassert (callbackHolds > 0);
+    if (--callbackHolds == 0)
+        deviceManager.addAudioCallback (&callback);
+}
+
+//==============================================================================================
 PlayerComponent::PlayerComponent (ProcessorFactory factory)
     : session (factory ? std::move (factory) : ProcessorFactory (makeStandaloneProcessor), demoSong()),
       callback (session, &deviceTrouble),
       strip (session)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     setOpaque (true);
     setWantsKeyboardFocus (true);
     addAndMakeVisible (strip);
@@ -76,16 +106,19 @@ PlayerComponent::PlayerComponent (ProcessorFactory factory)
     deviceManager.addChangeListener (this);
     noteDevice();
 
-    strip.setDemoAvailable (session.demo.locateFolder() != juce::File());
+    strip.setDemoAvailable (session.getDemo().locateFolder() != juce::File());
     setSize (kStartWidth, kStartHeight);
 }
 
 PlayerComponent::~PlayerComponent()
 {
     deviceManager.removeChangeListener (this);
-    deviceManager.removeAudioCallback (&callback);
+    // The device's thread leaves the session for good: a hold that is never released, taken
+    // before a demo song still waiting to open lets go of its own.
+    holdCallback();
+    openingHold.reset();
     deviceTrouble.cancelPendingUpdate();
-    editor.reset();
+    deleteEditor();
     question.reset();
     statusText = {};
     stageAssets.reset();
@@ -174,7 +207,7 @@ void PlayerComponent::paint (juce::Graphics& g)
     const juce::Rectangle<float> first { x, y1, 700.0f * u, juce::jmax (0.0f, 32.0f * u) };
     const juce::Rectangle<float> second { x, y1 + 40.0f * u, 700.0f * u, juce::jmax (0.0f, 20.0f * u) };
     const auto headline = opening ? juce::String ("Opening the demo song") : juce::String ("Drop a folder of stems");
-    const auto caption = opening ? session.demo.title
+    const auto caption = opening ? session.getDemo().title
                                  : juce::String ("Every stem takes its place on one lit stage. WAV, AIFF or FLAC, up to 12 minutes.");
     ui::art::glowText (g, headline, ui::art::nameFont (24.0f * u), juce::Colour (0xffece9f8u), first, juce::Justification::centred, 0.3f);
     ui::art::glowText (g, caption, ui::art::captionFont (13.5f * u), juce::Colour (0xffb4b0c6u), second, juce::Justification::centred, 0.0f);
@@ -237,9 +270,9 @@ bool PlayerComponent::keyPressed (const juce::KeyPress& key)
     }
     if (code == 'D' || code == 'd')
     {
-        if (session.demo.locateFolder() != juce::File())
+        if (session.getDemo().locateFolder() != juce::File())
         {
-            if (session.stems.empty() || session.isDemo)
+            if (session.getStems().empty() || session.holdsDemoSong())
                 openDemoSong();
             else
                 confirmOpenDemo();
@@ -285,6 +318,8 @@ void PlayerComponent::filesDropped (const juce::StringArray& files, int, int)
 //==============================================================================================
 void PlayerComponent::chooseFolder()
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     chooser = std::make_unique<juce::FileChooser> ("Open a folder of stems", juce::File(), juce::String());
     juce::Component::SafePointer<PlayerComponent> self (this);
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
@@ -335,13 +370,18 @@ void PlayerComponent::confirmOpenDemo()
 
 void PlayerComponent::openDemoSong()
 {
-    const auto folder = session.demo.locateFolder();
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
+    const auto folder = session.getDemo().locateFolder();
     strip.setDemoAvailable (folder != juce::File());
     if (folder == juce::File())
         return;
 
-    deviceManager.removeAudioCallback (&callback);
-    editor.reset();
+    // The song on the stage stops now; the load after the delay, or one that comes first,
+    // ends this hold. A second opening within the delay keeps the first one's.
+    if (! openingHold)
+        openingHold.emplace (*this);
+    deleteEditor();
     opening = true;
     repaint();
 
@@ -355,37 +395,37 @@ void PlayerComponent::openDemoSong()
 
 void PlayerComponent::loadDemoSong()
 {
-    const auto folder = session.demo.locateFolder();
+    const auto folder = session.getDemo().locateFolder();
     strip.setDemoAvailable (folder != juce::File());
 
     juce::Array<juce::File> files;
     if (folder != juce::File())
-        for (const auto& stem : session.demo.stems)
+        for (const auto& stem : session.getDemo().stems)
             if (const auto file = folder.getChildFile (stem.fileName); file.existsAsFile())
                 files.add (file);
 
     if (! files.isEmpty())
     {
-        loadStems (files, session.demo.title, true);
-        if (session.isDemo)
+        loadStems (files, session.getDemo().title, true);
+        if (session.holdsDemoSong())
             return;
     }
 
-    // The folder went away (or changed) while the demo was being opened: the audio callback
-    // is detached and the editor gone by now, so end in a clean empty stage rather than
-    // leave the stems that were there (the demo song itself, when it was open) without sound
-    // or stage.
+    // The folder went away (or changed) while the demo was being opened: the editor is gone
+    // by now, so end in a clean empty stage rather than leave the stems that were there (the
+    // demo song itself, when it was open) without a stage.
     strip.setDemoAvailable (false);
     loadStems ({}, {}, false);
 }
 
-void PlayerComponent::loadStems (const juce::Array<juce::File>& files, const juce::String& title, bool isDemo)
+int PlayerComponent::replaceStems (const juce::Array<juce::File>& files, bool isDemo)
 {
-    ++generation;
-    opening = false;
-    deviceManager.removeAudioCallback (&callback);
-    editor.reset();
-    session.playing = false;
+    // The device's thread stays away while the stems change. A demo song waiting to open lets
+    // go of its hold here: these are its stems, or they take its place.
+    const CallbackHold hold (*this);
+    openingHold.reset();
+    deleteEditor();
+    session.getTransport().setPlaying (false);
     statusText = {};
     const double rate = deviceRate();
 
@@ -423,17 +463,25 @@ void PlayerComponent::loadStems (const juce::Array<juce::File>& files, const juc
         // A file left out, or only partly used, would otherwise go unnoticed on a full stage.
         showWarning ("Opened with warnings", warnings.joinIntoString ("\n"));
 
-    if (session.isDemo)
+    if (session.holdsDemoSong())
         session.applyDemoPlacement();
     else
         placeStems (session);
+    return stemCount;
+}
 
-    deviceManager.addAudioCallback (&callback);
-    strip.setSong (title, session.stems.empty() ? 0 : stemCount);
+void PlayerComponent::loadStems (const juce::Array<juce::File>& files, const juce::String& title, bool isDemo)
+{
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
-    if (! session.stems.empty() && session.stems.front()->processor != nullptr)
+    ++generation;
+    opening = false;
+    const int stemCount = replaceStems (files, isDemo);
+    strip.setSong (title, session.getStems().empty() ? 0 : stemCount);
+
+    if (const auto& stems = session.getStems(); ! stems.empty() && stems.front()->processor != nullptr)
     {
-        editor.reset (session.stems.front()->processor->createEditorIfNeeded());
+        editor.reset (stems.front()->processor->createEditorIfNeeded());
         if (editor != nullptr)
         {
             editor->setResizable (false, false);
@@ -447,7 +495,9 @@ void PlayerComponent::loadStems (const juce::Array<juce::File>& files, const juc
 //==============================================================================================
 void PlayerComponent::exportClicked()
 {
-    if (session.stems.empty())
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
+    if (session.getStems().empty())
         return;
     chooser = std::make_unique<juce::FileChooser> ("Export the mix", juce::File(), "*.wav");
     juce::Component::SafePointer<PlayerComponent> self (this);
@@ -461,6 +511,8 @@ void PlayerComponent::exportClicked()
 
 void PlayerComponent::runExport (const juce::File& chosen)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (chosen == juce::File())
         return;
     const auto target = chosen.withFileExtension ("wav");
@@ -483,15 +535,27 @@ void PlayerComponent::runExport (const juce::File& chosen)
 
 bool PlayerComponent::exportTo (const juce::File& target)
 {
-    deviceManager.removeAudioCallback (&callback);
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     juce::String error;
-    // The render holds the message thread until the file is written; the wait cursor says so.
-    juce::MouseCursor::showWaitCursor();
-    const bool written = session.exportMix (target, session.length, error);
-    juce::MouseCursor::hideWaitCursor();
-    deviceManager.addAudioCallback (&callback);
+    bool written = false;
+    {
+        const CallbackHold hold (*this);
+        // The render holds the message thread until the file is written; the wait cursor says so.
+        juce::MouseCursor::showWaitCursor();
+        written = session.exportMix (target, session.getLength(), error);
+        juce::MouseCursor::hideWaitCursor();
+    }
     if (! written)
         showWarning ("Export failed", error);
     return written;
+}
+
+void PlayerComponent::deleteEditor()
+{
+    if (editor == nullptr)
+        return;
+    editor->getAudioProcessor()->editorBeingDeleted (editor.get());
+    editor.reset();
 }
 } // namespace sennwick::standalone

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace sennwick::standalone
 {
@@ -41,6 +42,21 @@ public:
         juce::AsyncUpdater* trouble;
     };
 
+    /** Keeps the device's thread away from the session while it lives, so that its stems can be
+        replaced or rendered offline: the callback is detached when the first hold begins and
+        attached again when the last one ends, whichever way its scope is left. Message thread. */
+    class CallbackHold
+    {
+    public:
+        explicit CallbackHold (PlayerComponent& player);
+        ~CallbackHold();
+
+    private:
+        PlayerComponent& player;
+
+        JUCE_DECLARE_NON_COPYABLE (CallbackHold)
+    };
+
     static constexpr float kDesignWidth = 1440.0f;
     static constexpr int kStartWidth = 1440, kStartHeight = 956;
 
@@ -49,19 +65,20 @@ public:
     ~PlayerComponent() override;
 
     /** Opens the demo song after a short delay (so "Opening the demo song" is seen), when it
-        is found. */
+        is found. The callback is held from now until the song is loaded or another load takes
+        its place. */
     void openDemoSong();
     /** The dialog "Open a folder of stems". */
     void chooseFolder();
-    /** Replaces the stems with files (one folder, or stem files), places them and shows
-        their stage. Reports a failure in a message box. */
+    /** Replaces the stems with files (one folder, or stem files) while the callback is held,
+        places them and shows their stage. Reports a failure in a message box. */
     void loadStems (const juce::Array<juce::File>& files, const juce::String& title, bool isDemo);
     /** The dialog "Export the mix" (nothing without stems). */
     void exportClicked();
     /** The dialog's answer: the file with the extension wav; asks before an existing file
         is replaced, then exports. An empty file does nothing. */
     void runExport (const juce::File& chosen);
-    /** Writes the mix into target with the device stopped; reports a failure. */
+    /** Writes the mix into target while the callback is held; reports a failure. */
     bool exportTo (const juce::File& target);
 
     /** The stage area's height for a width: 0.625 of it, rounded. */
@@ -105,6 +122,14 @@ private:
     };
 
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    /** The start and the end of one CallbackHold. */
+    void holdCallback();
+    void releaseCallback();
+    /** The one change of the stems: with the callback held and the editor gone, the session
+        loads files and places them. Returns the stems loaded; a failure is in statusText. */
+    int replaceStems (const juce::Array<juce::File>& files, bool isDemo);
+    /** Deletes the embedded editor, telling its processor first as JUCE's wrappers do. */
+    void deleteEditor();
     /** Whether an output device is running; without one the strip says so and the song stops. */
     void noteDevice();
     void confirmOpenDemo();
@@ -126,6 +151,9 @@ private:
     bool dropHover = false;
     bool opening = false;
     std::int32_t generation = 0;
+    int callbackHolds = 0;
+    // The hold of a demo song waiting to open: ended by the load that follows it, whichever.
+    std::optional<CallbackHold> openingHold;
     juce::String statusText;
     std::unique_ptr<juce::AlertWindow> question;
     // Space, Ctrl-O and Ctrl-D from wherever in the window, also before anything was clicked.

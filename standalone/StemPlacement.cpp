@@ -20,6 +20,8 @@ std::unique_ptr<SennwickAudioProcessor> makeStandaloneProcessor()
 
 void placeStems (StemSession& session)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     const auto plots = stage::loadPlotPresets();
     if (plots.empty())
         return;
@@ -27,16 +29,17 @@ void placeStems (StemSession& session)
     if (plot == plots.end())
         plot = plots.begin();
 
+    const auto& stems = session.getStems();
     // Each member's uuid carries its stem's index, so a placement finds its stem again.
     std::vector<stage::PlotMember> members;
-    for (size_t i = 0; i < session.stems.size(); ++i)
+    for (size_t i = 0; i < stems.size(); ++i)
     {
-        auto& processor = *session.stems[i]->processor;
+        auto& processor = *stems[i]->processor;
         stage::PlotMember member;
         member.uuid.bytes[14] = (std::uint8_t) ((i >> 8) & 0xff);
         member.uuid.bytes[15] = (std::uint8_t) (i & 0xff);
         member.role = processor.withDocument ([] (const stage::StageDocument& d) { return d.role; });
-        member.name = session.stems[i]->name;
+        member.name = stems[i]->name;
         if (auto* width = processor.parameters().getRawParameterValue ("width"))
             member.width = width->load();
         member.level = -120.0f;
@@ -46,9 +49,9 @@ void placeStems (StemSession& session)
     for (const auto& placement : stage::placeByPlot (*plot, std::move (members)))
     {
         const auto index = ((size_t) placement.uuid.bytes[14] << 8) | placement.uuid.bytes[15];
-        if (index >= session.stems.size())
+        if (index >= stems.size())
             continue;
-        auto& processor = *session.stems[index]->processor;
+        auto& processor = *stems[index]->processor;
         setPlainParameter (processor, "x", placement.x);
         setPlainParameter (processor, "z", placement.z);
         setPlainParameter (processor, "width", placement.width);

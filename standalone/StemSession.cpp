@@ -73,11 +73,11 @@ void StemSession::render (float* const* outputs, int numOutputChannels, int n) n
     if (stems.empty() || length <= 0)
         return;
 
-    if (const auto s = pendingSeek.exchange (-1); s >= 0)
-        playPosition = s;
+    if (const auto s = transport.takeSeek(); s >= 0)
+        transport.setPosition (s);
 
-    auto p = playPosition.load();
-    const bool isPlaying = playing.load();
+    auto p = transport.position();
+    const bool isPlaying = transport.isPlaying();
 
     for (int done = 0; done < n;)
     {
@@ -90,7 +90,7 @@ void StemSession::render (float* const* outputs, int numOutputChannels, int n) n
         {
             // The loop is read per chunk so that a change shows within one block. A region
             // that does not lie inside the song plays the whole song instead.
-            const auto ls = loopStart.load(), le = loopEnd.load();
+            const auto [ls, le] = transport.loop();
             const bool looped = 0 <= ls && ls < le && le <= length;
             const auto start = looped ? ls : 0, end = looped ? le : length;
             const auto q = (p >= start && p < end) ? p : start;
@@ -102,7 +102,7 @@ void StemSession::render (float* const* outputs, int numOutputChannels, int n) n
         }
         done += chunk;
     }
-    playPosition = p;
+    transport.setPosition (p);
 }
 
 namespace
@@ -110,7 +110,8 @@ namespace
 /** One chunk of the song as every stem renders it. */
 struct Chunk
 {
-    StemSession* session;
+    const std::unique_ptr<StemSession::Stem>* stems;
+    std::int64_t songLength;
     int m;
     std::int64_t position;
     bool fromSong;
@@ -119,7 +120,7 @@ struct Chunk
 void renderStem (void* chunk, int stem, juce::MidiBuffer& midiBuffer) noexcept
 {
     const auto& c = *static_cast<const Chunk*> (chunk);
-    c.session->stems[(size_t) stem]->renderBlock (c.m, c.position, c.fromSong, c.session->length, midiBuffer);
+    c.stems[stem]->renderBlock (c.m, c.position, c.fromSong, c.songLength, midiBuffer);
 }
 } // namespace
 
@@ -130,7 +131,7 @@ void StemSession::renderChunk (float* const* outputs, int numOutputChannels, int
     // left alone until all are done.
     head.position = position;
     head.playing = fromSong;
-    Chunk chunk { this, m, position, fromSong };
+    Chunk chunk { stems.data(), length, m, position, fromSong };
     if (pool != nullptr)
         pool->run (&renderStem, &chunk, midi);
     else
@@ -172,16 +173,35 @@ void StemSession::reset()
 
 void StemSession::clear()
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     reset();
     stems.clear();
     isDemo = false;
     length = 0;
-    playPosition = 0;
-    pendingSeek = -1;
+    transport.rewind();
+}
+
+void StemSession::addStem (std::unique_ptr<Stem> stem)
+{
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
+    length = std::max (length, (std::int64_t) stem->samples.getNumSamples());
+    stems.push_back (std::move (stem));
+}
+
+void StemSession::setRenderWorkers (int workers, StemRenderPool::ThreadStarter starter)
+{
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
+    renderWorkers = workers;
+    renderThreadStarter = std::move (starter);
 }
 
 void StemSession::applyDemoPlacement()
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (! isDemo)
         return;
 

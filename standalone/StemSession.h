@@ -2,11 +2,11 @@
 #include "core/plugin/SennwickAudioProcessor.h"
 #include "standalone/DemoSong.h"
 #include "standalone/StemRenderPool.h"
+#include "standalone/StemTransport.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,7 +30,8 @@ struct StemLoadResult
 /** A song of stems on one stage: every stem with its own processor, a play head that the
     processors see as their host's transport, play, seek and loop, and the render that the
     audio device's callback runs. The message thread changes the stems only while no device
-    callback runs; play, seek and loop cross over through atomics, with no lock. */
+    callback runs (the player holds the callback off for that); play, seek and loop cross over
+    through the transport, with no lock. The rest of its state is read through accessors. */
 class StemSession
 {
 public:
@@ -81,7 +82,8 @@ public:
         the device's thread. */
     int renderWorkerCount() const noexcept;
 
-    /** Drops every stem; play and loop stay as they are. */
+    /** Drops every stem; play and loop stay as they are. Message thread, with the device
+        callback stopped. */
     void clear();
 
     /** Replaces the stems with the files of list, resampled to deviceRate; a list of one folder
@@ -90,7 +92,8 @@ public:
         the caller as std::bad_alloc. */
     StemLoadResult loadFolder (const juce::Array<juce::File>& list, double deviceRate, bool sortByName);
 
-    /** Writes the demo song's placement into the stems' parameters (only when isDemo). */
+    /** Writes the demo song's placement into the stems' parameters (only when the stems are the
+        demo song). Message thread. */
     void applyDemoPlacement();
 
     /** Renders the first numSamples of the song offline, as playback would, into a stereo
@@ -102,25 +105,31 @@ public:
         error says why and any older file stays as it was. Message thread, device stopped. */
     bool exportMix (const juce::File& file, std::int64_t numSamples, juce::String& error);
 
-    //==========================================================================================
-    ProcessorFactory factory;
-    DemoSong demo;
-    bool isDemo = false;
-    std::vector<std::unique_ptr<Stem>> stems;
-    Head head;
-    juce::MidiBuffer midi;
-    std::atomic<bool> playing { false };
-    std::atomic<std::int64_t> playPosition { 0 };
-    std::atomic<std::int64_t> pendingSeek { -1 };
-    std::atomic<std::int64_t> loopStart { 0 };
-    std::atomic<std::int64_t> loopEnd { 0 };
-    std::int64_t length = 0;
-    double sampleRate = 48000.0;
-    std::int32_t blockSize = 512;
+    /** Adds a stem after the others; the song is as long as its longest stem. Message thread,
+        with the device callback stopped. */
+    void addStem (std::unique_ptr<Stem> stem);
+
     /** The audio workers prepare asks for, and how it starts them; benchmarks and tests change
-        these. */
-    int renderWorkers = StemRenderPool::defaultWorkerCount();
-    StemRenderPool::ThreadStarter renderThreadStarter;
+        them before a prepare. Message thread, with the device callback stopped. */
+    void setRenderWorkers (int workers, StemRenderPool::ThreadStarter starter = {});
+
+    /** Play, seek, loop and the play head, shared with the device's thread. */
+    StemTransport& getTransport() noexcept { return transport; }
+    const StemTransport& getTransport() const noexcept { return transport; }
+
+    /** The stems in load order. The list changes only while no device callback runs. */
+    const std::vector<std::unique_ptr<Stem>>& getStems() const noexcept { return stems; }
+    /** The song's length in samples at the session rate (its longest stem); 0 without stems. */
+    std::int64_t getLength() const noexcept { return length; }
+    double getSampleRate() const noexcept { return sampleRate; }
+    /** The largest chunk a processor is handed, as the last prepare set it. */
+    int getBlockSize() const noexcept { return blockSize; }
+    /** Whether the stems are exactly the demo song's files. */
+    bool holdsDemoSong() const noexcept { return isDemo; }
+    /** The demo song this session recognises. */
+    const DemoSong& getDemo() const noexcept { return demo; }
+    /** The play head every stem's processor reads while the device renders. */
+    const Head& getHead() const noexcept { return head; }
 
     /** The block of the offline render and the export. */
     static constexpr int kExportBlock = 512;
@@ -135,6 +144,18 @@ private:
         puts play, loop and any pending seek back. */
     void renderSong (std::int64_t count, const std::function<bool (const juce::AudioBuffer<float>&, int)>& sink);
 
+    ProcessorFactory factory;
+    DemoSong demo;
+    bool isDemo = false;
+    std::vector<std::unique_ptr<Stem>> stems;
+    Head head;
+    juce::MidiBuffer midi;
+    StemTransport transport;
+    std::int64_t length = 0;
+    double sampleRate = 48000.0;
+    std::int32_t blockSize = 512;
+    int renderWorkers = StemRenderPool::defaultWorkerCount();
+    StemRenderPool::ThreadStarter renderThreadStarter;
     std::unique_ptr<StemRenderPool> pool; // null: the serial render
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StemSession)

@@ -64,6 +64,8 @@ void drawRestingFaces (juce::Image& base, const ui::art::FooterArt& art, float p
 
 TransportStrip::TransportStrip (StemSession& s) : session (s)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     setOpaque (true);
     // A click here leaves the keyboard where it was, so every shortcut keeps working.
     setWantsKeyboardFocus (false);
@@ -78,10 +80,11 @@ TransportStrip::~TransportStrip()
 
 void TransportStrip::setSession()
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     loopOn = false;
     regionFrom = regionTo = 0;
-    session.loopStart = 0;
-    session.loopEnd = 0;
+    session.getTransport().clearLoop();
     lastPlayHead = -1;
     matchTimer();
     repaint();
@@ -89,6 +92,8 @@ void TransportStrip::setSession()
 
 void TransportStrip::setSong (const juce::String& title, int stems)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     songTitle = title;
     stemCount = stems;
     setSession();
@@ -97,32 +102,43 @@ void TransportStrip::setSong (const juce::String& title, int stems)
 
 void TransportStrip::togglePlay()
 {
-    if (session.length <= 0)
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
+    if (session.getLength() <= 0)
         return;
-    session.playing.exchange (! session.playing.load());
+    auto& transport = session.getTransport();
+    transport.setPlaying (! transport.isPlaying());
     matchTimer();
     repaint();
 }
 
 void TransportStrip::setDemoAvailable (bool available)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (std::exchange (demoAvailable, available) != available)
         repaint();
 }
 
 void TransportStrip::setDeviceMissing (bool missing)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (std::exchange (deviceMissing, missing) == missing)
         return;
     // The device went away: nothing moves the play head any more, so the song stops.
-    if (missing && session.playing.exchange (false))
+    auto& transport = session.getTransport();
+    if (missing && transport.isPlaying())
+    {
+        transport.setPlaying (false);
         matchTimer();
+    }
     repaint();
 }
 
 void TransportStrip::matchTimer()
 {
-    if (session.playing)
+    if (session.getTransport().isPlaying())
         startTimer (kTimerMs);
     else
         stopTimer();
@@ -131,8 +147,7 @@ void TransportStrip::matchTimer()
 void TransportStrip::clearLoop()
 {
     loopOn = false;
-    session.loopStart = 0;
-    session.loopEnd = 0;
+    session.getTransport().clearLoop();
 }
 
 int TransportStrip::zoneAt (juce::Point<float> p) const
@@ -148,22 +163,22 @@ int TransportStrip::zoneAt (juce::Point<float> p) const
 
 std::int64_t TransportStrip::sampleAtX (float x) const
 {
-    if (session.length <= 0 || track.getWidth() <= 0)
+    if (session.getLength() <= 0 || track.getWidth() <= 0)
         return 0;
     const double t = juce::jlimit (0.0, 1.0, (double) (x - track.getX()) / (double) track.getWidth());
-    return (std::int64_t) ((double) (session.length - 1) * t);
+    return (std::int64_t) ((double) (session.getLength() - 1) * t);
 }
 
 float TransportStrip::xAtSample (std::int64_t position) const
 {
-    if (session.length <= 1)
+    if (session.getLength() <= 1)
         return track.getX();
-    return track.getX() + (float) ((double) position / (double) (session.length - 1)) * track.getWidth();
+    return track.getX() + (float) ((double) position / (double) (session.getLength() - 1)) * track.getWidth();
 }
 
 juce::String TransportStrip::formatTime (std::int64_t position) const
 {
-    return formatTime (position, session.sampleRate);
+    return formatTime (position, session.getSampleRate());
 }
 
 juce::String TransportStrip::formatTime (std::int64_t position, double sampleRate)
@@ -179,13 +194,15 @@ juce::String TransportStrip::formatTime (std::int64_t position, double sampleRat
 //==============================================================================================
 void TransportStrip::press (juce::Point<float> position, bool command)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     pressedZone = zoneAt (position);
-    if (pressedZone == timeline && session.length > 0)
+    if (pressedZone == timeline && session.getLength() > 0)
     {
         layingLoop = command;
         if (! layingLoop)
         {
-            session.pendingSeek = juce::jlimit<std::int64_t> (0, lastSample(), sampleAtX (position.x));
+            session.getTransport().seek (juce::jlimit<std::int64_t> (0, lastSample(), sampleAtX (position.x)));
             lastPlayHead = -1;
         }
         else
@@ -198,7 +215,9 @@ void TransportStrip::press (juce::Point<float> position, bool command)
 
 void TransportStrip::drag (juce::Point<float> position)
 {
-    if (pressedZone != timeline || session.length < 1)
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
+    if (pressedZone != timeline || session.getLength() < 1)
         return;
 
     if (layingLoop)
@@ -206,18 +225,19 @@ void TransportStrip::drag (juce::Point<float> position)
         regionTo = sampleAtX (position.x);
         const auto lo = juce::jmin (regionFrom, regionTo), hi = juce::jmax (regionFrom, regionTo);
         loopOn = hi > lo;
-        session.loopStart = lo;
-        session.loopEnd = hi;
+        session.getTransport().setLoop (lo, hi);
     }
     else
     {
-        session.pendingSeek = juce::jlimit<std::int64_t> (0, lastSample(), sampleAtX (position.x));
+        session.getTransport().seek (juce::jlimit<std::int64_t> (0, lastSample(), sampleAtX (position.x)));
     }
     repaint();
 }
 
 void TransportStrip::release (juce::Point<float> position)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     const int p = std::exchange (pressedZone, (int) none);
 
     if (layingLoop)
@@ -228,7 +248,7 @@ void TransportStrip::release (juce::Point<float> position)
         if (regionTo - regionFrom < shortestLoop())
             clearLoop();
         else
-            session.pendingSeek = juce::jlimit<std::int64_t> (0, lastSample(), regionFrom);
+            session.getTransport().seek (juce::jlimit<std::int64_t> (0, lastSample(), regionFrom));
     }
 
     if (p != none && zoneAt (position) == p)
@@ -240,12 +260,12 @@ void TransportStrip::release (juce::Point<float> position)
                     onOpen();
                 break;
             case back:
-                if (session.length > 0)
+                if (session.getLength() > 0)
                 {
                     std::int64_t target = 0;
                     if (loopOn && regionFrom >= 0)
                         target = juce::jmin (regionFrom, lastSample());
-                    session.pendingSeek = target;
+                    session.getTransport().seek (target);
                     lastPlayHead = -1;
                 }
                 break;
@@ -253,7 +273,7 @@ void TransportStrip::release (juce::Point<float> position)
                 togglePlay();
                 break;
             case loop:
-                if (session.length > 0)
+                if (session.getLength() > 0)
                 {
                     if (loopOn)
                         clearLoop();
@@ -261,13 +281,12 @@ void TransportStrip::release (juce::Point<float> position)
                     else if (regionTo - regionFrom >= juce::jmax<std::int64_t> (shortestLoop(), 1))
                     {
                         loopOn = true;
-                        session.loopStart = regionFrom;
-                        session.loopEnd = regionTo;
+                        session.getTransport().setLoop (regionFrom, regionTo);
                     }
                 }
                 break;
             case exportMix:
-                if (session.length > 0 && onExport)
+                if (session.getLength() > 0 && onExport)
                     onExport();
                 break;
             default:
@@ -279,6 +298,8 @@ void TransportStrip::release (juce::Point<float> position)
 
 void TransportStrip::doubleClick (juce::Point<float> position)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     if (zoneAt (position) != timeline)
         return;
     regionFrom = regionTo = 0;
@@ -360,31 +381,32 @@ std::int64_t TransportStrip::shownPosition() const
 {
     // Stopped, the strip repaints only on the mouse's actions, and a seek is taken on the
     // device's next block: the target is drawn at once rather than the place it leaves.
-    if (const auto seek = session.pendingSeek.load(); seek >= 0)
+    const auto& transport = session.getTransport();
+    if (const auto seek = transport.seekTarget(); seek >= 0)
         return seek;
-    return session.playPosition.load();
+    return transport.position();
 }
 
 juce::String TransportStrip::elapsedText() const
 {
-    return formatTime (session.length > 0 ? shownPosition() : 0);
+    return formatTime (session.getLength() > 0 ? shownPosition() : 0);
 }
 
 juce::String TransportStrip::titleText() const
 {
-    return session.length > 0 ? songTitle : juce::String ("No stems yet");
+    return session.getLength() > 0 ? songTitle : juce::String ("No stems yet");
 }
 
 juce::String TransportStrip::subtitleText() const
 {
     juce::String text;
-    if (session.length > 0)
+    if (session.getLength() > 0)
         text = juce::String (stemCount) + (stemCount == 1 ? " STEM ON THE STAGE" : " STEMS ON THE STAGE");
     else
         text = "DROP A FOLDER ON THE WINDOW";
     // Without a device nothing is heard; say so where the eye reads the song's state.
     if (deviceMissing)
-        text = juce::String::fromUTF8 ("NO OUTPUT DEVICE \xc2\xb7 ") + (session.length > 0 ? juce::String (stemCount) + (stemCount == 1 ? " STEM" : " STEMS") : juce::String ("DROP A FOLDER"));
+        text = juce::String::fromUTF8 ("NO OUTPUT DEVICE \xc2\xb7 ") + (session.getLength() > 0 ? juce::String (stemCount) + (stemCount == 1 ? " STEM" : " STEMS") : juce::String ("DROP A FOLDER"));
     return text;
 }
 
@@ -481,7 +503,7 @@ void TransportStrip::paint (juce::Graphics& g)
         cachedHeight = ph;
     }
 
-    const bool withStems = session.length > 0;
+    const bool withStems = session.getLength() > 0;
     {
         juce::Graphics sg (scratchImage);
         sg.setColour (juce::Colours::black);
@@ -491,7 +513,7 @@ void TransportStrip::paint (juce::Graphics& g)
         drawKey (sg, art.keyOpen, kDesignZones[open], p, false, hoverZone == open);
         drawKey (sg, art.keyLoop, kDesignZones[loop], p, loopOn, withStems && hoverZone == loop);
         drawKey (sg, art.keyExport, kDesignZones[exportMix], p, false, withStems && hoverZone == exportMix);
-        drawKey (sg, art.play, kDesignZones[play], p, session.playing.load(), false);
+        drawKey (sg, art.play, kDesignZones[play], p, session.getTransport().isPlaying(), false);
 
         if (withStems && loopOn && regionFrom < regionTo)
         {
@@ -521,7 +543,7 @@ void TransportStrip::paint (juce::Graphics& g)
     ui::art::glowText (g, elapsedText(), ui::art::valueFont (11.5f * s),
                    juce::Colour (withStems ? 0xffece9f8u : 0xff6e6a80u), elapsedArea, juce::Justification::centred,
                    withStems ? 0.35f : 0.0f);
-    ui::art::glowText (g, formatTime (session.length), ui::art::valueFont (11.5f * s), juce::Colour (withStems ? 0xff8c88a0u : 0xff6e6a80u),
+    ui::art::glowText (g, formatTime (session.getLength()), ui::art::valueFont (11.5f * s), juce::Colour (withStems ? 0xff8c88a0u : 0xff6e6a80u),
                    totalArea, juce::Justification::centred, 0.0f);
 }
 } // namespace sennwick::standalone

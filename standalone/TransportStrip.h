@@ -11,7 +11,7 @@ namespace sennwick::standalone
 {
 /** The band under the stage: OPEN, BACK, PLAY, LOOP, the timeline with the play head and the
     loop region, the song's title and stem count, the two times and EXPORT MIX. It drives the
-    session's transport atomics directly and reads back the play head; OPEN and EXPORT MIX go
+    session's transport and reads back its play head; OPEN and EXPORT MIX go
     to the player through the two callbacks. Laid out in a design 1440 units wide and drawn
     from the footer art at the display's physical resolution. Message thread only. */
 class TransportStrip : public juce::Component,
@@ -117,8 +117,8 @@ public:
 private:
     void timerCallback() override;
     void matchTimer();
-    std::int64_t lastSample() const { return juce::jmax<std::int64_t> (session.length - 1, 0); }
-    std::int64_t shortestLoop() const { return (std::int64_t) (session.sampleRate * kShortestLoop); }
+    std::int64_t lastSample() const { return juce::jmax<std::int64_t> (session.getLength() - 1, 0); }
+    std::int64_t shortestLoop() const { return (std::int64_t) (session.getSampleRate() * kShortestLoop); }
     void clearLoop();
     juce::Rectangle<float> scaled (DesignRect design) const;
     void drawKey (juce::Graphics& g, const juce::Image& key, DesignRect design, float pixelsPerUnit,

@@ -12,7 +12,7 @@ public:
     ~StageApp() override { mainWindow.reset(); }
 
     const juce::String getApplicationName() override { return "Sennwick"; }
-    const juce::String getApplicationVersion() override { return "1.0.9"; }
+    const juce::String getApplicationVersion() override { return SENNWICK_VERSION_TEXT; }
     bool moreThanOneInstanceAllowed() override { return true; }
 
     void initialise (const juce::String&) override

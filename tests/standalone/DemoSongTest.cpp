@@ -168,7 +168,7 @@ protected:
 
     float plain (size_t stem, const char* id)
     {
-        auto* p = session.stems[stem]->processor->parameters().getParameter (id);
+        auto* p = session.getStems()[stem]->processor->parameters().getParameter (id);
         return p->convertFrom0to1 (p->getValue());
     }
 
@@ -181,15 +181,15 @@ TEST_F (DemoLoadTest, ShippedFilesAreRecognisedAndPlaced)
     ASSERT_TRUE (result.message.isEmpty()) << result.message;
     EXPECT_EQ (result.stemCount, 4);
     EXPECT_TRUE (result.warnings.isEmpty());
-    EXPECT_TRUE (session.isDemo);
+    EXPECT_TRUE (session.holdsDemoSong());
     // 50 s at 44.1 kHz resampled to 48 kHz.
     EXPECT_EQ (result.length, (std::int64_t) std::floor (50 * 44100 / (44100.0 / 48000.0)));
 
     session.applyDemoPlacement();
-    for (size_t i = 0; i < session.stems.size(); ++i)
+    for (size_t i = 0; i < session.getStems().size(); ++i)
     {
-        const auto& name = session.stems[i]->name;
-        const auto& entry = *std::find_if (session.demo.stems.begin(), session.demo.stems.end(),
+        const auto& name = session.getStems()[i]->name;
+        const auto& entry = *std::find_if (session.getDemo().stems.begin(), session.getDemo().stems.end(),
                                            [&] (const DemoStem& d) { return d.fileName == name + ".flac"; });
         EXPECT_NEAR (plain (i, "x"), entry.x, 1e-3) << name;
         EXPECT_NEAR (plain (i, "z"), entry.z, 1e-3) << name;
@@ -217,7 +217,7 @@ TEST_F (DemoLoadTest, APipeUnderADemoStemsNameIsNeverOpened)
     }
     EXPECT_EQ (result.stemCount, 3) << result.message;
     EXPECT_EQ (result.warnings, juce::StringArray ("Beat.flac: a named pipe, not an audio file"));
-    EXPECT_FALSE (session.isDemo);
+    EXPECT_FALSE (session.holdsDemoSong());
 }
 
 TEST_F (DemoLoadTest, EditedFileLoadsAsAnOrdinarySong)
@@ -233,7 +233,7 @@ TEST_F (DemoLoadTest, EditedFileLoadsAsAnOrdinarySong)
 
     const auto result = session.loadFolder (demoFiles (folder), 48000.0, true);
     EXPECT_EQ (result.stemCount, 4) << result.message;
-    EXPECT_FALSE (session.isDemo);
+    EXPECT_FALSE (session.holdsDemoSong());
 
     const auto before = plain (0, "x");
     session.applyDemoPlacement();

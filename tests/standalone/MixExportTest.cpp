@@ -23,7 +23,7 @@ protected:
         addStem (session, bufferOf (2, length, [length] (int c, int i) {
                      return c == 0 ? -0.5f + (float) i / (float) length : 0.25f;
                  }));
-        session.sampleRate = 44100.0;
+        session.prepare (44100.0, StemSession::kExportBlock);
     }
 
     std::unique_ptr<juce::AudioFormatReader> readBack (const juce::File& file)
@@ -52,7 +52,7 @@ TEST_F (MixExportTest, WritesTheWholeSongAs24BitStereo)
     loadSong (1000);
     const auto target = folder / "mix.wav";
     juce::String error;
-    ASSERT_TRUE (session.exportMix (target, session.length, error)) << error;
+    ASSERT_TRUE (session.exportMix (target, session.getLength(), error)) << error;
     EXPECT_TRUE (error.isEmpty());
 
     std::vector<int> blocks;
@@ -83,25 +83,24 @@ TEST_F (MixExportTest, PlayStateAndAPendingSeekSurviveTheExport)
 {
     loadSong (3000);
     session.prepare (44100.0, 256);
-    session.loopStart = 1000;
-    session.loopEnd = 2000;
-    session.playing = false;
-    session.pendingSeek = 1500;
+    session.getTransport().setLoop (1000, 2000);
+    session.getTransport().setPlaying (false);
+    session.getTransport().seek (1500);
 
     juce::String error;
-    ASSERT_TRUE (session.exportMix (folder / "mix.wav", session.length, error)) << error;
+    ASSERT_TRUE (session.exportMix (folder / "mix.wav", session.getLength(), error)) << error;
     EXPECT_EQ (readBack (folder / "mix.wav")->lengthInSamples, 3000);
     EXPECT_EQ (passThrough (session, 0).calls.front().position, 0);
-    EXPECT_EQ (session.loopStart.load(), 1000);
-    EXPECT_EQ (session.loopEnd.load(), 2000);
-    EXPECT_FALSE (session.playing.load());
-    EXPECT_EQ (session.playPosition.load(), 0);
+    EXPECT_EQ (session.getTransport().loop().start, 1000);
+    EXPECT_EQ (session.getTransport().loop().end, 2000);
+    EXPECT_FALSE (session.getTransport().isPlaying());
+    EXPECT_EQ (session.getTransport().position(), 0);
     // The seek asked for before the export is where playback goes on.
-    EXPECT_EQ (session.pendingSeek.load(), 1500);
+    EXPECT_EQ (session.getTransport().seekTarget(), 1500);
     session.prepare (44100.0, 256);
     juce::AudioBuffer<float> out (2, 64);
     session.render (out.getArrayOfWritePointers(), 2, 64);
-    EXPECT_EQ (session.playPosition.load(), 1500);
+    EXPECT_EQ (session.getTransport().position(), 1500);
 }
 
 TEST_F (MixExportTest, ReplacesALongerFileWhole)
@@ -110,7 +109,7 @@ TEST_F (MixExportTest, ReplacesALongerFileWhole)
     const auto target = folder / "mix.wav";
     writeTone (target, 44100.0, 2, 44100);
     juce::String error;
-    ASSERT_TRUE (session.exportMix (target, session.length, error)) << error;
+    ASSERT_TRUE (session.exportMix (target, session.getLength(), error)) << error;
     EXPECT_EQ (readBack (target)->lengthInSamples, 600);
     EXPECT_LT (target.getSize(), 600 * 6 + 1024) << "nothing of the old file remains";
 }
@@ -128,7 +127,7 @@ TEST_F (MixExportTest, AFolderThatCannotBeWritten)
         if (target.isAChildOf (locked) && ! lockHolds)
             continue;
         juce::String error;
-        EXPECT_FALSE (session.exportMix (target, session.length, error));
+        EXPECT_FALSE (session.exportMix (target, session.getLength(), error));
         EXPECT_EQ (error, "cannot write " + target.getFullPathName());
         EXPECT_FALSE (target.exists());
     }
@@ -150,7 +149,7 @@ TEST_F (MixExportTest, AFailedWriteLeavesTheOlderFileAsItWas)
     small.rlim_cur = 64 * 1024;
     ASSERT_EQ (::setrlimit (RLIMIT_FSIZE, &small), 0);
     juce::String error;
-    const bool ok = session.exportMix (target, session.length, error);
+    const bool ok = session.exportMix (target, session.getLength(), error);
     ::setrlimit (RLIMIT_FSIZE, &saved);
     std::signal (SIGXFSZ, oldHandler);
 
@@ -158,7 +157,7 @@ TEST_F (MixExportTest, AFailedWriteLeavesTheOlderFileAsItWas)
     EXPECT_EQ (error, "write failed");
     EXPECT_EQ (target.loadFileAsString(), "the mix from yesterday");
     EXPECT_EQ (strayFiles (folder.folder, { "mix.wav" }), 0);
-    EXPECT_FALSE (session.playing.load());
+    EXPECT_FALSE (session.getTransport().isPlaying());
 }
 
 TEST_F (MixExportTest, StreamsBlocksToTheFileAsItRenders)
@@ -175,7 +174,7 @@ TEST_F (MixExportTest, StreamsBlocksToTheFileAsItRenders)
             largestSeen = std::max (largestSeen, (std::int64_t) f.getSize());
     };
     juce::String error;
-    ASSERT_TRUE (session.exportMix (target, session.length, error)) << error;
+    ASSERT_TRUE (session.exportMix (target, session.getLength(), error)) << error;
     EXPECT_GT (largestSeen, (std::int64_t) (44100 * 60 * 6 * 0.9));
     EXPECT_EQ (readBack (target)->lengthInSamples, 44100 * 60);
 }
@@ -194,19 +193,18 @@ TEST_F (MixExportTest, OfflineMixIsPlaybackSampleForSample)
             return i < length - 5000 * s ? 0.3f * (float) std::sin (0.01 * (s + 1) * i + c) : 0.0f;
         });
         stem->processor = makeStandaloneProcessor();
-        real.length = std::max (real.length, (std::int64_t) stem->samples.getNumSamples());
-        real.stems.push_back (std::move (stem));
+        real.addStem (std::move (stem));
     }
 
     real.prepare (48000.0, StemSession::kExportBlock);
-    real.playing = true;
+    real.getTransport().setPlaying (true);
     juce::AudioBuffer<float> playback (2, length);
     for (int offset = 0; offset < length; offset += StemSession::kExportBlock)
     {
         float* outs[] = { playback.getWritePointer (0, offset), playback.getWritePointer (1, offset) };
         real.render (outs, 2, std::min (StemSession::kExportBlock, length - offset));
     }
-    real.playing = false;
+    real.getTransport().setPlaying (false);
 
     const auto offline = real.renderOffline (length);
     ASSERT_EQ (offline.getNumSamples(), length);
@@ -216,6 +214,6 @@ TEST_F (MixExportTest, OfflineMixIsPlaybackSampleForSample)
         for (int i = 0; i < length; ++i)
             differing += offline.getSample (ch, i) != playback.getSample (ch, i);
     EXPECT_EQ (differing, 0);
-    EXPECT_EQ (real.playPosition.load(), 0);
-    EXPECT_EQ (real.stems[0]->processor->getPlayHead(), &real.head);
+    EXPECT_EQ (real.getTransport().position(), 0);
+    EXPECT_EQ (real.getStems()[0]->processor->getPlayHead(), &real.getHead());
 }

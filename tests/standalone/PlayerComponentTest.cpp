@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <thread>
 
 using namespace sennwick;
@@ -59,7 +60,7 @@ protected:
     juce::StringArray names() const
     {
         juce::StringArray n;
-        for (const auto& stem : player->getSession().stems)
+        for (const auto& stem : player->getSession().getStems())
             n.add (stem->file.getFileName());
         return n;
     }
@@ -76,7 +77,7 @@ protected:
         writeTone (folder / "one.wav", 48000, 2, 48000 * 10);
         player->loadStems ({ folder / "one.wav" }, "Song", false);
         player->getStrip().togglePlay();
-        EXPECT_TRUE (runLoopUntil ([&] { return player->getSession().playPosition.load() > 4800; }, 5000)) << "it plays";
+        EXPECT_TRUE (runLoopUntil ([&] { return player->getSession().getTransport().position() > 4800; }, 5000)) << "it plays";
         return *device;
     }
 
@@ -84,11 +85,11 @@ protected:
     void expectTheStripSaysTheDeviceIsGone (const char* shot)
     {
         ASSERT_TRUE (runLoopUntil ([&] { return player->getStrip().isDeviceMissing(); }, 2000)) << "the strip was not told";
-        EXPECT_FALSE (player->getSession().playing.load());
+        EXPECT_FALSE (player->getSession().getTransport().isPlaying());
         EXPECT_TRUE (player->getStrip().subtitleText().startsWith ("NO OUTPUT DEVICE")) << player->getStrip().subtitleText();
-        const auto stopped = player->getSession().playPosition.load();
+        const auto stopped = player->getSession().getTransport().position();
         runLoop (100);
-        EXPECT_EQ (player->getSession().playPosition.load(), stopped);
+        EXPECT_EQ (player->getSession().getTransport().position(), stopped);
         testsupport::drawOffScreen (player->getStrip(), juce::Colours::black, shot, 2.0f);
     }
 
@@ -148,7 +149,7 @@ TEST_F (PlayerComponentTest, DropsTakeFoldersAndStemExtensionsOnly)
     EXPECT_TRUE (player->isDropHovering());
     player->filesDropped ({ (folder / "notes.txt").getFullPathName() }, 0, 0);
     EXPECT_FALSE (player->isDropHovering());
-    EXPECT_TRUE (player->getSession().stems.empty());
+    EXPECT_TRUE (player->getSession().getStems().empty());
 }
 
 TEST_F (PlayerComponentTest, StemsLoadInPathOrderWithoutCase)
@@ -176,7 +177,7 @@ TEST_F (PlayerComponentTest, ALoadThatFailsSaysSoAndLeavesAnEmptyStage)
 {
     writeTone (folder / "one.wav", 48000, 1, 2400);
     player->loadStems ({ folder / "one.wav" }, "Song", false);
-    ASSERT_EQ (player->getSession().stems.size(), 1u);
+    ASSERT_EQ (player->getSession().getStems().size(), 1u);
 
     juce::Array<juce::File> many;
     for (int i = 0; i < 65; ++i)
@@ -184,10 +185,33 @@ TEST_F (PlayerComponentTest, ALoadThatFailsSaysSoAndLeavesAnEmptyStage)
     player->loadStems (many, "Too many", false);
     EXPECT_TRUE (player->getStatusText().contains ("65 audio files"));
     EXPECT_NE (alertTitled ("Could not open stems"), nullptr);
-    EXPECT_TRUE (player->getSession().stems.empty());
+    EXPECT_TRUE (player->getSession().getStems().empty());
     EXPECT_EQ (player->getEditor(), nullptr);
     EXPECT_EQ (player->getStrip().title(), "Too many");
     EXPECT_EQ (player->getStrip().titleText(), "No stems yet");
+}
+
+TEST_F (PlayerComponentTest, ALoadThatThrowsSaysSoAndEndsWithTheCallbackAttached)
+{
+    PlayerComponent* failing = nullptr;
+    PlayerComponent player ([&]() -> std::unique_ptr<SennwickAudioProcessor> {
+        // The load holds the callback: a session prepared for blocks of one now is prepared
+        // for the device's blocks only when the callback starts again.
+        failing->getSession().prepare (DummyDevice::kRate, 1);
+        throw std::runtime_error ("no processor today");
+    });
+    failing = &player;
+    auto& devices = player.getDeviceManager();
+    devices.addAudioDeviceType (std::make_unique<DummyDeviceType>());
+    devices.setCurrentAudioDeviceType ("Dummy", true);
+    ASSERT_NE (dynamic_cast<DummyDevice*> (devices.getCurrentAudioDevice()), nullptr);
+
+    writeTone (folder / "one.wav", 48000, 2, 4800);
+    player.loadStems ({ folder / "one.wav" }, "Song", false);
+    EXPECT_EQ (player.getStatusText(), "The stems could not be loaded: no processor today");
+    EXPECT_TRUE (player.getSession().getStems().empty());
+    EXPECT_EQ (player.getEditor(), nullptr);
+    EXPECT_EQ (player.getSession().getBlockSize(), DummyDevice::kBlock) << "the callback is attached again";
 }
 
 TEST_F (PlayerComponentTest, FilesLeftOutOfALoadAreNamedToTheUser)
@@ -195,7 +219,7 @@ TEST_F (PlayerComponentTest, FilesLeftOutOfALoadAreNamedToTheUser)
     writeTone (folder / "one.wav", 48000, 1, 2400);
     (folder / "notes.wav").replaceWithText ("not audio");
     player->loadStems ({ folder / "notes.wav", folder / "one.wav" }, "Song", false);
-    EXPECT_EQ (player->getSession().stems.size(), 1u);
+    EXPECT_EQ (player->getSession().getStems().size(), 1u);
     EXPECT_TRUE (player->getStatusText().isEmpty());
     const auto* alert = alertTitled ("Opened with warnings");
     ASSERT_NE (alert, nullptr);
@@ -211,15 +235,15 @@ TEST_F (PlayerComponentTest, SpacePlaysOnlyWithoutModifiers)
 {
     writeTone (folder / "one.wav", 48000, 1, 2400);
     player->loadStems ({ folder / "one.wav" }, "Song", false);
-    auto& playing = player->getSession().playing;
+    auto& transport = player->getSession().getTransport();
 
     for (const auto mods : { juce::ModifierKeys::shiftModifier, juce::ModifierKeys::commandModifier, juce::ModifierKeys::altModifier })
     {
         EXPECT_FALSE (player->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey, mods, 0)));
-        EXPECT_FALSE (playing.load());
+        EXPECT_FALSE (transport.isPlaying());
     }
     EXPECT_TRUE (player->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
-    EXPECT_TRUE (playing.load());
+    EXPECT_TRUE (transport.isPlaying());
     EXPECT_FALSE (player->keyPressed (juce::KeyPress ('x', juce::ModifierKeys::commandModifier, 0)));
     EXPECT_TRUE (player->keyPressed (juce::KeyPress ('d', juce::ModifierKeys::commandModifier, 0)))
         << "Ctrl-D is handled with no demo song too";
@@ -266,11 +290,11 @@ TEST_F (PlayerComponentTest, AnExportThatCannotBeWrittenSaysWhy)
 {
     writeTone (folder / "one.wav", 48000, 2, 4800);
     player->loadStems ({ folder / "one.wav" }, "Song", false);
-    player->getSession().playing = true;
+    player->getSession().getTransport().setPlaying (true);
 
     EXPECT_FALSE (player->exportTo ((folder / "no such folder").getChildFile ("mix.wav")));
     EXPECT_NE (alertTitled ("Export failed"), nullptr);
-    EXPECT_EQ (player->getSession().stems.size(), 1u) << "the session stays as it was";
+    EXPECT_EQ (player->getSession().getStems().size(), 1u) << "the session stays as it was";
     EXPECT_NE (player->getEditor(), nullptr);
 }
 
@@ -278,7 +302,7 @@ TEST_F (PlayerComponentTest, AnOutputDeviceThatStopsWhilePlayingStopsTheSongAndS
 {
     // As a sound server that goes away does: the device stops its callback and closes.
     auto& device = playThroughADevice();
-    ASSERT_TRUE (player->getSession().playing.load());
+    ASSERT_TRUE (player->getSession().getTransport().isPlaying());
     testsupport::drawOffScreen (player->getStrip(), juce::Colours::black, "strip-playing.png", 2.0f);
     device.close();
     expectTheStripSaysTheDeviceIsGone ("strip-device-lost.png");
@@ -291,7 +315,7 @@ TEST_F (PlayerComponentTest, AnOutputDeviceErrorStopsTheSongWhenTheDeviceNoLonge
     std::thread ([&] { player->getCallback().audioDeviceError ("a passing error"); }).join();
     runLoop (100);
     EXPECT_FALSE (player->getStrip().isDeviceMissing());
-    EXPECT_TRUE (player->getSession().playing.load());
+    EXPECT_TRUE (player->getSession().getTransport().isPlaying());
 
     device.stall();
     std::thread ([&] { player->getCallback().audioDeviceError ("the device is gone"); }).join();

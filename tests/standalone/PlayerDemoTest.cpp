@@ -16,6 +16,8 @@
 
 #include <X11/keysym.h>
 
+#include <atomic>
+
 using namespace sennwick;
 using namespace sennwick::standalone;
 using namespace sennwick::standalone::testkit;
@@ -26,16 +28,44 @@ namespace
 // Before the first GUI initialiser of the process: Xvfb has no window manager.
 const bool atomsInterned = (sennwick::testsupport::internWindowManagerAtoms(), true);
 
-void runLoopUntil (const std::function<bool()>& done, int limitMs = 20000)
+/** Runs the message loop until done, for at most limitMs; false when it never came. */
+[[nodiscard]] bool runLoopUntil (const std::function<bool()>& done, int limitMs = 20000)
 {
     const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
     while (! done() && juce::Time::getMillisecondCounter() < until)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    return done();
 }
 
 float plainValue (SennwickAudioProcessor& processor, const char* id)
 {
     return processor.parameters().getRawParameterValue (id)->load();
+}
+
+/** A stem processor that counts its preparations: every start of the player's callback
+    prepares each stem. */
+class CountingProcessor : public SennwickAudioProcessor
+{
+public:
+    explicit CountingProcessor (std::atomic<int>& count) : preparations (count) {}
+
+    void prepareToPlay (double sampleRate, int blockSize) override
+    {
+        ++preparations;
+        SennwickAudioProcessor::prepareToPlay (sampleRate, blockSize);
+    }
+
+private:
+    std::atomic<int>& preparations;
+};
+
+/** The player's output is the dummy device, open and running. */
+void playThroughTheDummyDevice (PlayerComponent& player)
+{
+    auto& devices = player.getDeviceManager();
+    devices.addAudioDeviceType (std::make_unique<DummyDeviceType>());
+    devices.setCurrentAudioDeviceType ("Dummy", true);
+    ASSERT_NE (dynamic_cast<DummyDevice*> (devices.getCurrentAudioDevice()), nullptr);
 }
 
 /** The demo song copied into a folder of its own, named by SENNWICK_DEMO_SESSION; the data and
@@ -81,18 +111,17 @@ TEST_F (PlayerDemoTest, TheProgramOpensTheDemoSongPlaysItAndExportsWhatItPlays)
     EXPECT_EQ (window->getConstrainer()->getMaximumHeight(), 1700);
 
     postStartupMessage (*window);
-    runLoopUntil ([&] { return player->isOpening(); }, 2000);
-    EXPECT_TRUE (player->isOpening()) << "the stage says the demo is opening first";
-    runLoopUntil ([&] { return player->getEditor() != nullptr; });
+    EXPECT_TRUE (runLoopUntil ([&] { return player->isOpening(); }, 2000)) << "the stage says the demo is opening first";
+    ASSERT_TRUE (runLoopUntil ([&] { return player->getEditor() != nullptr; })) << "the demo song opened with its stage";
 
     auto& session = player->getSession();
-    ASSERT_EQ (session.stems.size(), 4u);
-    EXPECT_TRUE (session.isDemo);
+    ASSERT_EQ (session.getStems().size(), 4u);
+    EXPECT_TRUE (session.holdsDemoSong());
     EXPECT_EQ (player->getStrip().stems(), 4);
     EXPECT_EQ (player->getStrip().title(), "Call Back");
-    for (const auto& stem : session.stems)
+    for (const auto& stem : session.getStems())
         EXPECT_EQ (plainValue (*stem->processor, "room"), 4.0f) << stem->name;
-    EXPECT_EQ (session.stems.front()->processor->getActiveEditor(), player->getEditor());
+    EXPECT_EQ (session.getStems().front()->processor->getActiveEditor(), player->getEditor());
 
     // Play a second through a device that throws the sound away, as a machine without a
     // sound card would need; the strip stops saying there is no device.
@@ -101,32 +130,32 @@ TEST_F (PlayerDemoTest, TheProgramOpensTheDemoSongPlaysItAndExportsWhatItPlays)
     devices.setCurrentAudioDeviceType ("Dummy", true);
     auto* device = dynamic_cast<DummyDevice*> (devices.getCurrentAudioDevice());
     ASSERT_NE (device, nullptr);
-    runLoopUntil ([&] { return ! player->getStrip().isDeviceMissing(); }, 2000);
-    EXPECT_FALSE (player->getStrip().isDeviceMissing());
-    EXPECT_EQ (session.blockSize, DummyDevice::kBlock) << "the device's start prepared the session";
+    EXPECT_TRUE (runLoopUntil ([&] { return ! player->getStrip().isDeviceMissing(); }, 2000)) << "the strip sees the device";
+    EXPECT_EQ (session.getBlockSize(), DummyDevice::kBlock) << "the device's start prepared the session";
     player->getStrip().togglePlay();
-    ASSERT_TRUE (session.playing.load());
-    runLoopUntil ([&] { return session.playPosition.load() > 48000; }, 10000);
+    ASSERT_TRUE (session.getTransport().isPlaying());
+    EXPECT_TRUE (runLoopUntil ([&] { return session.getTransport().position() > 48000; }, 10000)) << "a second of the song plays";
     EXPECT_GT (device->peak.load(), 0.001f);
-    EXPECT_GT (session.playPosition.load(), 47000);
+    EXPECT_GT (session.getTransport().position(), 47000);
     window->repaint();
-    runLoopUntil ([] { return false; }, 300);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
     testsupport::drawOffScreen (*player, juce::Colour (0xff06070au), "player-demo.png");
 
     const auto mix = folder / "Call Back mix.wav";
     player->runExport (folder / "Call Back mix.mp3");
     ASSERT_TRUE (mix.existsAsFile());
     // The offline render runs with the device kept away from the session, as the export does.
-    devices.removeAudioCallback (&player->getCallback());
-    const auto offline = session.renderOffline (session.length);
-    devices.addAudioCallback (&player->getCallback());
+    const auto offline = [&] {
+        const PlayerComponent::CallbackHold hold (*player);
+        return session.renderOffline (session.getLength());
+    }();
 
     // The offline render in 24-bit WAV words, as the export writes them.
     juce::MemoryBlock expectedBytes;
     {
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (new juce::MemoryOutputStream (expectedBytes, false), session.sampleRate, 2, 24, {}, 0));
+            wav.createWriterFor (new juce::MemoryOutputStream (expectedBytes, false), session.getSampleRate(), 2, 24, {}, 0));
         ASSERT_NE (writer, nullptr);
         ASSERT_TRUE (writer->writeFromAudioSampleBuffer (offline, 0, offline.getNumSamples()));
     }
@@ -136,9 +165,9 @@ TEST_F (PlayerDemoTest, TheProgramOpensTheDemoSongPlaysItAndExportsWhatItPlays)
         wav.createReaderFor (new juce::MemoryInputStream (expectedBytes, false), true));
     ASSERT_NE (written, nullptr);
     ASSERT_NE (expected, nullptr);
-    ASSERT_EQ (written->lengthInSamples, session.length);
+    ASSERT_EQ (written->lengthInSamples, session.getLength());
     ASSERT_EQ (written->numChannels, 2u);
-    const int n = (int) session.length;
+    const int n = (int) session.getLength();
     juce::AudioBuffer<int> a (2, n), b (2, n);
     written->read (a.getArrayOfWritePointers(), 2, 0, n, false);
     expected->read (b.getArrayOfWritePointers(), 2, 0, n, false);
@@ -159,16 +188,16 @@ TEST_F (PlayerDemoTest, ADemoFolderThatVanishesWhileOpeningLeavesACleanEmptyStag
     const auto mine = folder / "mine.wav";
     writeTone (mine, 48000, 2, 4800);
     player.loadStems ({ mine }, "Mine", false);
-    ASSERT_EQ (player.getSession().stems.size(), 1u);
+    ASSERT_EQ (player.getSession().getStems().size(), 1u);
 
     player.openDemoSong();
     ASSERT_TRUE (player.isOpening());
     EXPECT_EQ (player.getEditor(), nullptr);
     demo.deleteRecursively();
-    runLoopUntil ([&] { return ! player.isOpening(); }, 2000);
+    EXPECT_TRUE (runLoopUntil ([&] { return ! player.isOpening(); }, 2000)) << "the opening ends";
 
     EXPECT_FALSE (player.isOpening());
-    EXPECT_TRUE (player.getSession().stems.empty()) << "no stems left without sound or stage";
+    EXPECT_TRUE (player.getSession().getStems().empty()) << "no stems left without sound or stage";
     EXPECT_EQ (player.getEditor(), nullptr);
     EXPECT_EQ (player.getStrip().stems(), 0);
     EXPECT_EQ (player.getStrip().titleText(), "No stems yet");
@@ -183,22 +212,24 @@ TEST_F (PlayerDemoTest, TheOpenDemoSongsFolderVanishingOnCtrlDLeavesACleanEmptyS
     devices.setCurrentAudioDeviceType ("Dummy", true);
     ASSERT_NE (devices.getCurrentAudioDevice(), nullptr);
     player.openDemoSong();
-    runLoopUntil ([&] { return player.getSession().isDemo && ! player.isOpening(); }, 5000);
-    ASSERT_TRUE (player.getSession().isDemo);
+    ASSERT_TRUE (runLoopUntil ([&] { return player.getSession().holdsDemoSong() && ! player.isOpening(); }, 5000))
+        << "the demo song opens";
+    ASSERT_TRUE (player.getSession().holdsDemoSong());
 
-    // The device prepares the session whenever the player's callback is attached again.
+    // While the demo song waits to open the callback is held: a session prepared for blocks of
+    // one is prepared for the device's blocks only when the callback starts again.
     EXPECT_TRUE (player.keyPressed (juce::KeyPress ('d', juce::ModifierKeys::commandModifier, 0)));
     ASSERT_TRUE (player.isOpening());
-    player.getSession().blockSize = 1;
+    player.getSession().prepare (DummyDevice::kRate, 1);
     demo.deleteRecursively();
-    runLoopUntil ([&] { return ! player.isOpening(); }, 2000);
+    EXPECT_TRUE (runLoopUntil ([&] { return ! player.isOpening(); }, 2000)) << "the opening ends";
 
     EXPECT_FALSE (player.isOpening());
-    EXPECT_TRUE (player.getSession().stems.empty());
-    EXPECT_FALSE (player.getSession().isDemo);
+    EXPECT_TRUE (player.getSession().getStems().empty());
+    EXPECT_FALSE (player.getSession().holdsDemoSong());
     EXPECT_EQ (player.getEditor(), nullptr);
     EXPECT_EQ (player.getStrip().titleText(), "No stems yet");
-    EXPECT_EQ (player.getSession().blockSize, DummyDevice::kBlock) << "the audio callback is attached again";
+    EXPECT_EQ (player.getSession().getBlockSize(), DummyDevice::kBlock) << "the audio callback is attached again";
 }
 
 TEST_F (PlayerDemoTest, TwoOpeningsWithinTheDelayLoadOnceAndADropCancelsThem)
@@ -206,19 +237,72 @@ TEST_F (PlayerDemoTest, TwoOpeningsWithinTheDelayLoadOnceAndADropCancelsThem)
     PlayerComponent player;
     player.openDemoSong();
     player.openDemoSong();
-    runLoopUntil ([&] { return ! player.isOpening(); }, 5000);
-    ASSERT_EQ (player.getSession().stems.size(), 4u);
-    const auto first = player.getSession().stems.front().get();
+    ASSERT_TRUE (runLoopUntil ([&] { return ! player.isOpening(); }, 5000)) << "the demo song opens";
+    ASSERT_EQ (player.getSession().getStems().size(), 4u);
+    const auto first = player.getSession().getStems().front().get();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-    EXPECT_EQ (player.getSession().stems.front().get(), first) << "the second opening was dropped";
+    EXPECT_EQ (player.getSession().getStems().front().get(), first) << "the second opening was dropped";
 
     const auto mine = folder / "mine.wav";
     writeTone (mine, 48000, 2, 4800);
     player.openDemoSong();
     player.filesDropped ({ mine.getFullPathName() }, 0, 0);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
-    ASSERT_EQ (player.getSession().stems.size(), 1u);
-    EXPECT_EQ (player.getSession().stems.front()->name, "mine");
+    ASSERT_EQ (player.getSession().getStems().size(), 1u);
+    EXPECT_EQ (player.getSession().getStems().front()->name, "mine");
+}
+
+TEST_F (PlayerDemoTest, AnOpeningHoldsTheCallbackUntilTheLoadThatEndsIt)
+{
+    PlayerComponent player;
+    playThroughTheDummyDevice (player);
+    const auto mine = folder / "mine.wav";
+    writeTone (mine, 48000, 2, 4800);
+    player.loadStems ({ mine }, "Mine", false);
+    auto* processor = player.getSession().getStems().front()->processor.get();
+    ASSERT_NE (player.getEditor(), nullptr);
+
+    player.openDemoSong();
+    ASSERT_TRUE (player.isOpening());
+    EXPECT_EQ (processor->getActiveEditor(), nullptr) << "the processor was told its editor went";
+    // Held: prepared for blocks of one, the session stays so until the callback starts again.
+    player.getSession().prepare (DummyDevice::kRate, 1);
+    player.openDemoSong();
+    EXPECT_EQ (player.getSession().getBlockSize(), 1) << "a second opening within the delay keeps the first one's hold";
+
+    player.filesDropped ({ mine.getFullPathName() }, 0, 0);
+    EXPECT_FALSE (player.isOpening());
+    EXPECT_EQ (player.getSession().getBlockSize(), DummyDevice::kBlock) << "the drop's load ended the hold";
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+    ASSERT_EQ (player.getSession().getStems().size(), 1u) << "the openings' delays ran out with nothing to do";
+    EXPECT_EQ (player.getSession().getBlockSize(), DummyDevice::kBlock);
+
+    // The export's hold ends too: the session is prepared for the device again, not the export.
+    EXPECT_TRUE (player.exportTo (folder / "mix.wav"));
+    EXPECT_EQ (player.getSession().getBlockSize(), DummyDevice::kBlock);
+}
+
+TEST_F (PlayerDemoTest, APlayerClosedWhileTheDemoSongWaitsDoesNotStartItsCallbackAgain)
+{
+    std::atomic<int> preparations { 0 };
+    auto player = std::make_unique<PlayerComponent> ([&] {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+        auto p = std::make_unique<CountingProcessor> (preparations);
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        return p;
+    });
+    playThroughTheDummyDevice (*player);
+    const auto mine = folder / "mine.wav";
+    writeTone (mine, 48000, 2, 4800);
+    player->loadStems ({ mine }, "Mine", false);
+    EXPECT_GT (preparations.load(), 0) << "the load's end started the callback";
+
+    player->openDemoSong();
+    ASSERT_TRUE (player->isOpening());
+    const auto before = preparations.load();
+    player.reset();
+    EXPECT_EQ (preparations.load(), before) << "the closing player let go of the opening's hold without a start";
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
 }
 
 TEST_F (PlayerDemoTest, CtrlDAsksBeforeTheUsersStemsCloseAndNotWhenTheDemoIsOpen)
@@ -234,20 +318,20 @@ TEST_F (PlayerDemoTest, CtrlDAsksBeforeTheUsersStemsCloseAndNotWhenTheDemoIsOpen
     EXPECT_EQ (player.getQuestion()->getName(), "Open the demo song?");
     player.getQuestion()->triggerButtonClick ("Cancel");
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-    ASSERT_EQ (player.getSession().stems.size(), 1u) << "Cancel keeps the user's stems";
+    ASSERT_EQ (player.getSession().getStems().size(), 1u) << "Cancel keeps the user's stems";
     EXPECT_FALSE (player.isOpening());
 
     EXPECT_TRUE (player.keyPressed (ctrlD));
     ASSERT_NE (player.getQuestion(), nullptr);
     player.getQuestion()->triggerButtonClick ("Open the demo");
-    runLoopUntil ([&] { return player.getSession().isDemo; }, 5000);
-    ASSERT_TRUE (player.getSession().isDemo);
+    ASSERT_TRUE (runLoopUntil ([&] { return player.getSession().holdsDemoSong(); }, 5000)) << "the demo song opens";
+    ASSERT_TRUE (player.getSession().holdsDemoSong());
 
     EXPECT_TRUE (player.keyPressed (ctrlD));
     EXPECT_EQ (player.getQuestion(), nullptr) << "the demo song reopens without a question";
     EXPECT_TRUE (player.isOpening());
-    runLoopUntil ([&] { return ! player.isOpening(); }, 5000);
-    EXPECT_EQ (player.getSession().stems.size(), 4u);
+    EXPECT_TRUE (runLoopUntil ([&] { return ! player.isOpening(); }, 5000)) << "the demo song opens again";
+    EXPECT_EQ (player.getSession().getStems().size(), 4u);
 }
 
 TEST_F (PlayerDemoTest, EveryKeyWorksInTheWindowFromTheStartAndAfterAClickOnAnyControl)
@@ -265,7 +349,8 @@ TEST_F (PlayerDemoTest, EveryKeyWorksInTheWindowFromTheStartAndAfterAClickOnAnyC
     auto& view = editor->getStageView();
     auto& model = editor->getModel();
     auto& session = player->getSession();
-    runLoopUntil ([&] { return window->isShowing() && view.selection().size() == 1 && model.getSources().size() == 2; }, 5000);
+    ASSERT_TRUE (runLoopUntil ([&] { return window->isShowing() && view.selection().size() == 1 && model.getSources().size() == 2; }, 5000))
+        << "the window shows both stems' sources, one of them selected";
     ASSERT_EQ (view.selection().size(), 1u) << "the own source is selected";
 
     // Events as a display delivers them to the player's window, the pointer left where it is.
@@ -290,8 +375,8 @@ TEST_F (PlayerDemoTest, EveryKeyWorksInTheWindowFromTheStartAndAfterAClickOnAnyC
     const auto selectedX = [&] { return model.findSource (view.selection().front())->x; };
     const auto space = [&] (const char* after)
     {
-        const bool was = session.playing.load();
-        expectKey (XK_space, false, [&] { return session.playing.load() != was; }, after);
+        const bool was = session.getTransport().isPlaying();
+        expectKey (XK_space, false, [&] { return session.getTransport().isPlaying() != was; }, after);
     };
     const auto p = [&] (const char* after)
     {
@@ -350,5 +435,5 @@ TEST_F (PlayerDemoTest, EveryKeyWorksInTheWindowFromTheStartAndAfterAClickOnAnyC
     if (auto* question = player->getQuestion())
         question->triggerButtonClick ("Cancel");
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-    EXPECT_EQ (session.stems.size(), 2u);
+    EXPECT_EQ (session.getStems().size(), 2u);
 }

@@ -32,7 +32,7 @@ protected:
 
     std::uint32_t colourOf (size_t stem)
     {
-        return session.stems[stem]->processor->withDocument ([] (const stage::StageDocument& d) { return d.colour; });
+        return session.getStems()[stem]->processor->withDocument ([] (const stage::StageDocument& d) { return d.colour; });
     }
 
     ScratchFolder folder;
@@ -57,13 +57,13 @@ TEST_F (StemLoadingTest, SixtyFourFilesLoadAndSixtyFiveDoNot)
     const auto tooMany = load (files);
     EXPECT_EQ (tooMany.message, "This folder has 65 audio files. Sennwick supports up to 64 stems in one session.");
     EXPECT_EQ (tooMany.stemCount, 0);
-    EXPECT_TRUE (session.stems.empty());
+    EXPECT_TRUE (session.getStems().empty());
 
     files.removeLast();
     const auto all = load (files);
     EXPECT_TRUE (all.message.isEmpty()) << all.message;
     EXPECT_EQ (all.stemCount, 64);
-    EXPECT_EQ (session.stems.size(), 64u);
+    EXPECT_EQ (session.getStems().size(), 64u);
     EXPECT_EQ (all.length, 64);
 }
 
@@ -122,7 +122,7 @@ TEST_F (StemLoadingTest, AHeaderThatClaimsMoreThanTheFileHoldsIsAsLongAsWhatItHo
         if (c.length < 8000)
         {
             for (int i : { 0, 1234, (int) c.length - 1 })
-                EXPECT_NEAR (session.stems[0]->samples.getSample (1, i), tone.getSample (1, i), 1e-6f) << i;
+                EXPECT_NEAR (session.getStems()[0]->samples.getSample (1, i), tone.getSample (1, i), 1e-6f) << i;
         }
     }
 
@@ -149,7 +149,7 @@ TEST_F (StemLoadingTest, RatesAwayFromTheDeviceAreResampled)
     {
         result = load ({ folder / "b.wav" }, rate);
         EXPECT_EQ (result.message, "The audio device sample rate is outside Sennwick's supported 8-192 kHz range.");
-        EXPECT_TRUE (session.stems.empty());
+        EXPECT_TRUE (session.getStems().empty());
     }
 }
 
@@ -201,20 +201,20 @@ TEST_F (StemLoadingTest, MixedRatesAndChannelCountsShareOneTimeline)
     EXPECT_EQ (result.length, 48000);
 
     // Sorted by path: mono, old, stereo, surround.
-    ASSERT_EQ (session.stems.size(), 4u);
-    EXPECT_EQ (session.stems[0]->name, "mono");
-    EXPECT_EQ (session.stems[0]->samples.getNumChannels(), 1);
-    EXPECT_EQ (session.stems[3]->name, "surround");
-    EXPECT_EQ (session.stems[3]->samples.getNumChannels(), 2);
-    for (auto& stem : session.stems)
+    ASSERT_EQ (session.getStems().size(), 4u);
+    EXPECT_EQ (session.getStems()[0]->name, "mono");
+    EXPECT_EQ (session.getStems()[0]->samples.getNumChannels(), 1);
+    EXPECT_EQ (session.getStems()[3]->name, "surround");
+    EXPECT_EQ (session.getStems()[3]->samples.getNumChannels(), 2);
+    for (auto& stem : session.getStems())
         EXPECT_EQ (stem->samples.getNumSamples(), 48000) << stem->name;
 
     // The stereo stem at the device rate is its file sample for sample, then silence.
-    auto& stereo = session.stems[2]->samples;
+    auto& stereo = session.getStems()[2]->samples;
     EXPECT_NEAR (stereo.getSample (1, 100), 0.25f * (float) std::sin (2 * juce::MathConstants<double>::pi * 440.0 * 100 / 48000.0), 1e-6);
     EXPECT_EQ (stereo.getMagnitude (0, 2000, 46000), 0.0f);
     // The 6-channel stem keeps its first two channels (220 and 440 Hz), resampled to 48 kHz.
-    auto& surround = session.stems[3]->samples;
+    auto& surround = session.getStems()[3]->samples;
     EXPECT_NEAR (surround.getSample (1, 1000), 0.25f * (float) std::sin (2 * juce::MathConstants<double>::pi * 440.0 * 1000 / 48000.0), 1e-4);
 }
 
@@ -270,11 +270,11 @@ TEST_F (StemLoadingTest, BadFilesAreSkippedWithTheirWarningAndTheOthersLoad)
         << result.warnings.joinIntoString ("\n");
     EXPECT_FALSE (holds (result.warnings, "good.wav: shorter than its header says, using the part it holds"));
     std::vector<juce::String> names;
-    for (auto& stem : session.stems)
+    for (auto& stem : session.getStems())
         names.push_back (stem->name);
     EXPECT_NE (std::find (names.begin(), names.end(), "good"), names.end());
-    EXPECT_EQ (result.stemCount, (int) session.stems.size());
-    EXPECT_EQ (result.length, session.length);
+    EXPECT_EQ (result.stemCount, (int) session.getStems().size());
+    EXPECT_EQ (result.length, session.getLength());
 }
 
 TEST_F (StemLoadingTest, APipeSocketOrDeviceUnderAStemNameIsSkippedAndTheRestLoads)
@@ -304,8 +304,8 @@ TEST_F (StemLoadingTest, APipeSocketOrDeviceUnderAStemNameIsSkippedAndTheRestLoa
 
     ASSERT_TRUE (result.message.isEmpty()) << result.message;
     EXPECT_EQ (result.stemCount, 1);
-    ASSERT_EQ (session.stems.size(), 1u);
-    EXPECT_EQ (session.stems[0]->name, "Keys");
+    ASSERT_EQ (session.getStems().size(), 1u);
+    EXPECT_EQ (session.getStems()[0]->name, "Keys");
     juce::StringArray expected { "Link to pipe.aiff: a named pipe, not an audio file", "Pipe.wav: a named pipe, not an audio file" };
     if (haveSocket)
         expected.add ("S.wav: a socket, not an audio file");
@@ -368,7 +368,7 @@ TEST_F (StemLoadingTest, AFolderWithNoAudioFileSaysSo)
         const auto result = load ({ f });
         EXPECT_EQ (result.message, message) << f.getFileName();
         EXPECT_EQ (result.stemCount, 0);
-        EXPECT_TRUE (session.stems.empty());
+        EXPECT_TRUE (session.getStems().empty());
     }
 
     // A folder with stems in it loads them.
@@ -436,7 +436,7 @@ TEST_F (StemLoadingTest, OverTheBudgetFailsBeforeDecoding)
     EXPECT_EQ (result.message, "The decoded stems exceed Sennwick's 1 GB session memory budget.");
     EXPECT_EQ (result.stemCount, 0);
     EXPECT_EQ (result.length, 0);
-    EXPECT_TRUE (session.stems.empty());
+    EXPECT_TRUE (session.getStems().empty());
 }
 
 TEST_F (StemLoadingTest, OnlyStemsWithoutARoleGetAColour)
@@ -449,23 +449,23 @@ TEST_F (StemLoadingTest, OnlyStemsWithoutARoleGetAColour)
     EXPECT_EQ (colourOf (1), stage::noColour);
     EXPECT_EQ (colourOf (2), stage::kRolePalette[3]);
     EXPECT_EQ (colourOf (3), stage::kRolePalette[11]);
-    EXPECT_EQ (session.stems[1]->processor->withDocument ([] (const stage::StageDocument& d) { return d.role; }), "vocal");
+    EXPECT_EQ (session.getStems()[1]->processor->withDocument ([] (const stage::StageDocument& d) { return d.role; }), "vocal");
 }
 
 TEST_F (StemLoadingTest, ALoadStartsAtTheSongStart)
 {
     writeTone (folder / "a.wav", 48000.0, 2, 5000);
     load ({ folder / "a.wav" });
-    session.playing = true;
-    session.pendingSeek = 2000;
+    session.getTransport().setPlaying (true);
+    session.getTransport().seek (2000);
     session.prepare (48000.0, 512);
     juce::AudioBuffer<float> out (2, 512);
     session.render (out.getArrayOfWritePointers(), 2, 512);
-    session.pendingSeek = 100;
+    session.getTransport().seek (100);
     load ({ folder / "a.wav" });
-    EXPECT_TRUE (session.playing.load());
-    EXPECT_EQ (session.playPosition.load(), 0);
-    EXPECT_EQ (session.pendingSeek.load(), -1);
+    EXPECT_TRUE (session.getTransport().isPlaying());
+    EXPECT_EQ (session.getTransport().position(), 0);
+    EXPECT_EQ (session.getTransport().seekTarget(), -1);
 }
 
 TEST_F (StemLoadingTest, SeededFuzzOfFileBytes)

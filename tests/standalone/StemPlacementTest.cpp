@@ -27,17 +27,17 @@ TEST_F (SessionTest, PlotPlacementSpreadsTheStemsAndLeavesTheirOutputs)
         files.add (folder / name);
     }
     ASSERT_EQ (session.loadFolder (files, 48000, true).stemCount, 5);
-    for (auto& stem : session.stems)
+    for (auto& stem : session.getStems())
         setPlainParameter (*stem->processor, "output", 3.0f);
 
     placeStems (session);
 
     juce::Array<float> xs;
-    for (auto& stem : session.stems)
+    for (auto& stem : session.getStems())
     {
         EXPECT_FLOAT_EQ (plainValue (*stem->processor, "output"), 3.0f) << stem->name;
         xs.addIfNotAlreadyThere (plainValue (*stem->processor, "x"));
     }
     EXPECT_GE (xs.size(), 3) << "the stems stand in different places";
-    EXPECT_TRUE (session.stems[0]->processor->wrapperType == juce::AudioProcessor::wrapperType_Standalone);
+    EXPECT_TRUE (session.getStems()[0]->processor->wrapperType == juce::AudioProcessor::wrapperType_Standalone);
 }

@@ -226,7 +226,7 @@ TEST_F (PooledSessionTest, RenderingWithWorkersAllocatesNothing)
     }
 
     StemSession session (testkit::makeStandaloneProcessor, DemoSong::disabled());
-    session.renderWorkers = 3;
+    session.setRenderWorkers (3);
     const int length = 48000;
     for (int s = 0; s < 8; ++s)
     {
@@ -235,15 +235,14 @@ TEST_F (PooledSessionTest, RenderingWithWorkersAllocatesNothing)
         stem->processor = testkit::makeStandaloneProcessor();
         setPlainParameter (*stem->processor, "room", 5.0f);
         setPlainParameter (*stem->processor, "x", -0.8f + 0.2f * (float) s);
-        session.stems.push_back (std::move (stem));
+        session.addStem (std::move (stem));
     }
-    session.length = length;
     session.prepare (48000.0, 256);
     ASSERT_EQ (session.renderWorkerCount(), 3);
 
     const Watchdog watchdog ("the pooled render");
     juce::AudioBuffer<float> out (2, 700);
-    session.playing = true;
+    session.getTransport().setPlaying (true);
     for (int block = 0; block < 40; ++block)
         session.render (out.getArrayOfWritePointers(), 2, 700);
 
@@ -251,13 +250,12 @@ TEST_F (PooledSessionTest, RenderingWithWorkersAllocatesNothing)
     for (int block = 0; block < 100; ++block)
     {
         if (block == 30)
-            session.pendingSeek = 40000;
+            session.getTransport().seek (40000);
         if (block == 50)
         {
-            session.loopStart = 1000;
-            session.loopEnd = 3000;
+            session.getTransport().setLoop (1000, 3000);
         }
-        session.playing = block < 80;
+        session.getTransport().setPlaying (block < 80);
         session.render (out.getArrayOfWritePointers(), 2, 700);
     }
     EXPECT_EQ (counted.count(), 0);

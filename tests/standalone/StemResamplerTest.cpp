@@ -1,8 +1,11 @@
 #include "standalone/StemResampler.h"
+#include "support/Deadline.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -142,19 +145,21 @@ TEST (StemResampler, RunnerBoundsTheWaitingDecodeBuffersAndCanBeDropped)
             runner.add (std::move (jobs), std::move (buffers));
         }
         EXPECT_EQ (runner.bytesWaiting(), 12000);
-        runner.runUntilWaiting (4000);
+        sennwick::test::returnsWithin (std::chrono::seconds (60), "running the runner down to 4000 bytes waiting",
+                                       [&] { runner.runUntilWaiting (4000); });
         EXPECT_LE (runner.bytesWaiting(), 4000);
-        runner.finish();
+        sennwick::test::returnsWithin (std::chrono::seconds (60), "finishing the runner", [&] { runner.finish(); });
         EXPECT_EQ (runner.bytesWaiting(), 0);
         EXPECT_EQ (outs[0], outs[2]);
     }
     {
         // Dropped with work still queued: it waits for what runs and leaves the rest.
-        ResampleRunner runner (2);
+        auto runner = std::make_unique<ResampleRunner> (2);
         for (size_t i = 3; i < 6; ++i)
         {
             auto [jobs, buffers] = batch (i);
-            runner.add (std::move (jobs), std::move (buffers));
+            runner->add (std::move (jobs), std::move (buffers));
         }
+        sennwick::test::returnsWithin (std::chrono::seconds (60), "dropping the runner with work queued", [&] { runner.reset(); });
     }
 }

@@ -59,7 +59,7 @@ protected:
 std::unique_ptr<StemSession> concertHall (int renderWorkers)
 {
     auto session = std::make_unique<StemSession> (makeStandaloneProcessor, DemoSong::disabled());
-    session->renderWorkers = renderWorkers;
+    session->setRenderWorkers (renderWorkers);
     const int length = 20000;
     for (int s = 0; s < 6; ++s)
     {
@@ -71,9 +71,8 @@ std::unique_ptr<StemSession> concertHall (int renderWorkers)
         setPlainParameter (*stem->processor, "room", 5.0f);
         setPlainParameter (*stem->processor, "x", -0.9f + 0.35f * (float) s);
         setPlainParameter (*stem->processor, "z", 0.1f * (float) s);
-        session->stems.push_back (std::move (stem));
+        session->addStem (std::move (stem));
     }
-    session->length = length;
     session->prepare (48000.0, 256);
     return session;
 }
@@ -83,22 +82,22 @@ TEST_F (StemSessionTest, WithoutStemsRendersSilenceAndKeepsTheSeek)
 {
     std::vector<float> left (64, 0.5f), right (64, 0.5f);
     float* outs[] = { left.data(), nullptr, right.data() };
-    session.pendingSeek = 300;
-    session.playing = true;
+    session.getTransport().seek (300);
+    session.getTransport().setPlaying (true);
     session.render (outs, 3, 64);
     EXPECT_EQ (juce::FloatVectorOperations::findMaximum (left.data(), 64), 0.0f);
     EXPECT_EQ (juce::FloatVectorOperations::findMaximum (right.data(), 64), 0.0f);
-    EXPECT_EQ (session.pendingSeek.load(), 300);
+    EXPECT_EQ (session.getTransport().seekTarget(), 300);
 }
 
 TEST_F (StemSessionTest, DeviceBlocksAreChunkedAtTheBlockSize)
 {
     loadRamp (5000);
-    session.playing = true;
+    session.getTransport().setPlaying (true);
     const auto out = render (1000);
     EXPECT_EQ (chunkSizes(), (std::vector<int> { 512, 488 }));
     EXPECT_EQ (chunkPositions(), (std::vector<std::int64_t> { 0, 512 }));
-    EXPECT_EQ (session.playPosition.load(), 1000);
+    EXPECT_EQ (session.getTransport().position(), 1000);
     // The pass-through processors hand the song back sample for sample.
     EXPECT_EQ (out.getSample (0, 0), 1.0f);
     EXPECT_EQ (out.getSample (0, 999), 1000.0f);
@@ -108,14 +107,13 @@ TEST_F (StemSessionTest, DeviceBlocksAreChunkedAtTheBlockSize)
 TEST_F (StemSessionTest, ChunksNeverCrossTheLoopEnd)
 {
     loadRamp (5000);
-    session.loopStart = 1000;
-    session.loopEnd = 2100;
-    session.pendingSeek = 2000;
-    session.playing = true;
+    session.getTransport().setLoop (1000, 2100);
+    session.getTransport().seek (2000);
+    session.getTransport().setPlaying (true);
     const auto out = render (512);
     EXPECT_EQ (chunkSizes(), (std::vector<int> { 100, 412 }));
     EXPECT_EQ (chunkPositions(), (std::vector<std::int64_t> { 2000, 1000 }));
-    EXPECT_EQ (session.playPosition.load(), 1412);
+    EXPECT_EQ (session.getTransport().position(), 1412);
     EXPECT_EQ (out.getSample (0, 99), 2100.0f);
     EXPECT_EQ (out.getSample (0, 100), 1001.0f);
 }
@@ -140,27 +138,26 @@ TEST_F (StemSessionTest, LoopRegionsOutsideTheSongPlayTheWholeSong)
     {
         session.clear();
         loadRamp (5000);
-        session.loopStart = c.loopStart;
-        session.loopEnd = c.loopEnd;
-        session.pendingSeek = c.seek;
-        session.playing = true;
+        session.getTransport().setLoop (c.loopStart, c.loopEnd);
+        session.getTransport().seek (c.seek);
+        session.getTransport().setPlaying (true);
         render (512);
         EXPECT_EQ (chunkPositions(), c.positions) << c.loopStart << ".." << c.loopEnd;
-        EXPECT_EQ (session.playPosition.load(), c.after) << c.loopStart << ".." << c.loopEnd;
-        EXPECT_TRUE (session.playing.load());
+        EXPECT_EQ (session.getTransport().position(), c.after) << c.loopStart << ".." << c.loopEnd;
+        EXPECT_TRUE (session.getTransport().isPlaying());
     }
 }
 
 TEST_F (StemSessionTest, PausedSongRunsTheProcessorsOnSilence)
 {
     loadRamp (5000);
-    session.pendingSeek = 700;
+    session.getTransport().seek (700);
     const auto out = render (600);
     EXPECT_EQ (chunkSizes(), (std::vector<int> { 512, 88 }));
     EXPECT_EQ (chunkPositions(), (std::vector<std::int64_t> { 700, 700 }));
     EXPECT_FALSE (passThrough (session, 0).calls[0].playing);
     EXPECT_EQ (out.getMagnitude (0, 600), 0.0f);
-    EXPECT_EQ (session.playPosition.load(), 700);
+    EXPECT_EQ (session.getTransport().position(), 700);
 }
 
 TEST_F (StemSessionTest, MonoStemGetsOneInputAndStemsAreSummed)
@@ -168,11 +165,11 @@ TEST_F (StemSessionTest, MonoStemGetsOneInputAndStemsAreSummed)
     addStem (session, bufferOf (1, 1000, [] (int, int i) { return 0.001f * (float) i; }));
     addStem (session, bufferOf (2, 1000, [] (int c, int) { return c == 0 ? 0.25f : 0.5f; }));
     session.prepare (44100.0, 256);
-    EXPECT_EQ (session.stems[0]->processor->getTotalNumInputChannels(), 1);
-    EXPECT_EQ (session.stems[1]->processor->getTotalNumInputChannels(), 2);
-    EXPECT_EQ (session.stems[0]->scratch.getNumSamples(), 256);
+    EXPECT_EQ (session.getStems()[0]->processor->getTotalNumInputChannels(), 1);
+    EXPECT_EQ (session.getStems()[1]->processor->getTotalNumInputChannels(), 2);
+    EXPECT_EQ (session.getStems()[0]->scratch.getNumSamples(), 256);
 
-    session.playing = true;
+    session.getTransport().setPlaying (true);
     const auto out = render (256);
     EXPECT_EQ (passThrough (session, 0).calls[0].secondChannelPeak, 0.0f);
     EXPECT_FLOAT_EQ (out.getSample (0, 100), 0.1f + 0.25f);
@@ -182,7 +179,7 @@ TEST_F (StemSessionTest, MonoStemGetsOneInputAndStemsAreSummed)
 TEST_F (StemSessionTest, OutputChannelCountsBelowAndAboveTwo)
 {
     loadRamp (2000);
-    session.playing = true;
+    session.getTransport().setPlaying (true);
     const auto one = render (100, 1);
     EXPECT_EQ (one.getSample (0, 9), 10.0f);
 
@@ -211,25 +208,24 @@ TEST_F (StemSessionTest, HeadReportsSamplesSecondsAndPlaying)
 TEST_F (StemSessionTest, ClearKeepsPlayingAndTheLoop)
 {
     loadRamp (2000);
-    session.playing = true;
-    session.loopStart = 10;
-    session.loopEnd = 20;
+    session.getTransport().setPlaying (true);
+    session.getTransport().setLoop (10, 20);
     render (300);
     session.clear();
-    EXPECT_TRUE (session.stems.empty());
-    EXPECT_TRUE (session.playing.load());
-    EXPECT_EQ (session.loopEnd.load(), 20);
-    EXPECT_EQ (session.length, 0);
-    EXPECT_EQ (session.playPosition.load(), 0);
-    EXPECT_EQ (session.pendingSeek.load(), -1);
+    EXPECT_TRUE (session.getStems().empty());
+    EXPECT_TRUE (session.getTransport().isPlaying());
+    EXPECT_EQ (session.getTransport().loop().end, 20);
+    EXPECT_EQ (session.getLength(), 0);
+    EXPECT_EQ (session.getTransport().position(), 0);
+    EXPECT_EQ (session.getTransport().seekTarget(), -1);
 }
 
 TEST_F (StemSessionTest, ResetDetachesEveryProcessor)
 {
     loadRamp (100);
-    EXPECT_EQ (session.stems[0]->processor->getPlayHead(), &session.head);
+    EXPECT_EQ (session.getStems()[0]->processor->getPlayHead(), &session.getHead());
     session.reset();
-    EXPECT_EQ (session.stems[0]->processor->getPlayHead(), nullptr);
+    EXPECT_EQ (session.getStems()[0]->processor->getPlayHead(), nullptr);
 }
 
 TEST_F (StemSessionTest, WorkersRenderTheSerialMixBitForBit)
@@ -247,14 +243,13 @@ TEST_F (StemSessionTest, WorkersRenderTheSerialMixBitForBit)
         for (auto* s : { serial.get(), pooled.get() })
         {
             if (block == 20)
-                s->pendingSeek = 15000;
+                s->getTransport().seek (15000);
             if (block == 40)
             {
-                s->loopStart = 2000;
-                s->loopEnd = 4100;
+                s->getTransport().setLoop (2000, 4100);
             }
             // A pause renders the tails on silence, then playing goes on.
-            s->playing = block < 70 || block >= 90;
+            s->getTransport().setPlaying (block < 70 || block >= 90);
         }
         a.clear();
         b.clear();
@@ -268,13 +263,13 @@ TEST_F (StemSessionTest, WorkersRenderTheSerialMixBitForBit)
         }
     }
     EXPECT_EQ (differingBlocks, 0);
-    EXPECT_EQ (serial->playPosition.load(), pooled->playPosition.load());
+    EXPECT_EQ (serial->getTransport().position(), pooled->getTransport().position());
 }
 
 TEST_F (StemSessionTest, EachStemStaysOnOneThreadAndEveryStemSeesTheChunksHead)
 {
     const testsupport::Watchdog watchdog ("the pooled render");
-    session.renderWorkers = 3;
+    session.setRenderWorkers (3);
     for (int s = 0; s < 8; ++s)
         addStem (session, bufferOf (2, 5000, [s] (int c, int i) { return (c == 0 ? 1.0f : -1.0f) * (float) (s * 10000 + i); }));
     std::vector<std::vector<std::thread::id>> threads (8);
@@ -283,10 +278,9 @@ TEST_F (StemSessionTest, EachStemStaysOnOneThreadAndEveryStemSeesTheChunksHead)
     session.prepare (48000.0, 512);
     ASSERT_EQ (session.renderWorkerCount(), 3);
 
-    session.loopStart = 1000;
-    session.loopEnd = 2100;
-    session.pendingSeek = 2000;
-    session.playing = true;
+    session.getTransport().setLoop (1000, 2100);
+    session.getTransport().seek (2000);
+    session.getTransport().setPlaying (true);
     const auto out = render (1000); // chunks at 2000 (100), 1000 (512), 1512 (388)
     EXPECT_EQ (chunkPositions (0), (std::vector<std::int64_t> { 2000, 1000, 1512 }));
     float expected = 0;
@@ -294,7 +288,7 @@ TEST_F (StemSessionTest, EachStemStaysOnOneThreadAndEveryStemSeesTheChunksHead)
         expected += (float) (s * 10000 + 1899);
     EXPECT_EQ (out.getSample (0, 999), expected);
 
-    session.playing = false;
+    session.getTransport().setPlaying (false);
     render (512);
 
     std::set<std::thread::id> used;
@@ -319,10 +313,9 @@ TEST_F (StemSessionTest, EachStemStaysOnOneThreadAndEveryStemSeesTheChunksHead)
 
 TEST_F (StemSessionTest, WorkersThatCannotStartLeaveTheSerialRender)
 {
-    session.renderWorkers = 3;
-    session.renderThreadStarter = [] (std::function<void()>) -> std::thread {
+    session.setRenderWorkers (3, [] (std::function<void()>) -> std::thread {
         throw std::system_error (std::make_error_code (std::errc::resource_unavailable_try_again));
-    };
+    });
     std::vector<std::thread::id> threads;
     for (int s = 0; s < 3; ++s)
         addStem (session, bufferOf (2, 2000, [s] (int, int i) { return (float) (s + 1) * (float) i; }));
@@ -331,7 +324,7 @@ TEST_F (StemSessionTest, WorkersThatCannotStartLeaveTheSerialRender)
     session.prepare (48000.0, 256);
     EXPECT_EQ (session.renderWorkerCount(), 0);
 
-    session.playing = true;
+    session.getTransport().setPlaying (true);
     const auto out = render (256);
     EXPECT_EQ (out.getSample (0, 100), 6.0f * 100.0f);
     EXPECT_EQ (threads, std::vector<std::thread::id> (3, std::this_thread::get_id()));

@@ -12,15 +12,17 @@ using namespace sennwick::standalone::testkit;
 
 namespace
 {
-/** A strip at the design width over a session of a given length at 48 kHz (no stems are
-    needed: the strip reads only the transport fields). */
+/** A strip at the design width over a song of one silent stem of a given length at 48 kHz (the
+    strip reads only the song's length and rate and the session's transport). */
 class TransportStripTest : public SessionTest
 {
 protected:
     void song (std::int64_t length)
     {
-        session.length = length;
-        session.sampleRate = 48000.0;
+        session.clear();
+        juce::AudioBuffer<float> silence (1, (int) length);
+        silence.clear();
+        addStem (session, std::move (silence));
         strip.setSong ("Song", 3);
     }
 
@@ -123,9 +125,9 @@ TEST_F (TransportStripTest, AQuarterSecondLoopStaysAndAShorterOneIsCleared)
     strip.drag ({ x12000, 28 });
     strip.release ({ x12000, 28 });
     EXPECT_TRUE (strip.isLoopOn());
-    EXPECT_EQ (session.loopStart.load(), start);
-    EXPECT_EQ (session.loopEnd.load(), start + 12000);
-    EXPECT_EQ (session.pendingSeek.load(), start) << "the play head jumps to the loop's start";
+    EXPECT_EQ (session.getTransport().loop().start, start);
+    EXPECT_EQ (session.getTransport().loop().end, start + 12000);
+    EXPECT_EQ (session.getTransport().seekTarget(), start) << "the play head jumps to the loop's start";
 
     const float x11999 = endFor (11999);
     ASSERT_EQ (strip.sampleAtX (x11999) - start, 11999);
@@ -134,13 +136,13 @@ TEST_F (TransportStripTest, AQuarterSecondLoopStaysAndAShorterOneIsCleared)
     EXPECT_TRUE (strip.isLoopOn()) << "on while it is laid";
     strip.release ({ x11999, 28 });
     EXPECT_FALSE (strip.isLoopOn());
-    EXPECT_EQ (session.loopStart.load(), 0);
-    EXPECT_EQ (session.loopEnd.load(), 0);
+    EXPECT_EQ (session.getTransport().loop().start, 0);
+    EXPECT_EQ (session.getTransport().loop().end, 0);
 
     // LOOP does not bring the cleared short region back: it stays below the minimum.
     click (TransportStrip::loop);
     EXPECT_FALSE (strip.isLoopOn());
-    EXPECT_EQ (session.loopEnd.load(), 0);
+    EXPECT_EQ (session.getTransport().loop().end, 0);
 }
 
 TEST_F (TransportStripTest, LoopBackAndDoubleClick)
@@ -152,10 +154,10 @@ TEST_F (TransportStripTest, LoopBackAndDoubleClick)
     const auto from = strip.regionStart();
 
     click (TransportStrip::back);
-    EXPECT_EQ (session.pendingSeek.load(), from) << "BACK goes to the loop's start";
+    EXPECT_EQ (session.getTransport().seekTarget(), from) << "BACK goes to the loop's start";
 
     strip.press (atSample (300000), false);
-    EXPECT_EQ (session.pendingSeek.load(), strip.sampleAtX (atSample (300000).x)) << "a click seeks at once";
+    EXPECT_EQ (session.getTransport().seekTarget(), strip.sampleAtX (atSample (300000).x)) << "a click seeks at once";
     strip.release (atSample (300000));
     EXPECT_TRUE (strip.isLoopOn()) << "and keeps the loop";
 
@@ -163,7 +165,7 @@ TEST_F (TransportStripTest, LoopBackAndDoubleClick)
     EXPECT_FALSE (strip.isLoopOn());
     click (TransportStrip::loop);
     EXPECT_TRUE (strip.isLoopOn()) << "the remembered region comes back";
-    EXPECT_EQ (session.loopStart.load(), from);
+    EXPECT_EQ (session.getTransport().loop().start, from);
 
     strip.doubleClick (atSample (10));
     EXPECT_FALSE (strip.isLoopOn());
@@ -171,7 +173,7 @@ TEST_F (TransportStripTest, LoopBackAndDoubleClick)
     EXPECT_FALSE (strip.isLoopOn()) << "a double-click forgot the region";
 
     click (TransportStrip::back);
-    EXPECT_EQ (session.pendingSeek.load(), 0);
+    EXPECT_EQ (session.getTransport().seekTarget(), 0);
 }
 
 TEST_F (TransportStripTest, ControlsActOnReleaseOverTheSameZoneAndOnlyWithASong)
@@ -184,7 +186,7 @@ TEST_F (TransportStripTest, ControlsActOnReleaseOverTheSameZoneAndOnlyWithASong)
     click (TransportStrip::play);
     click (TransportStrip::exportMix);
     click (TransportStrip::open);
-    EXPECT_FALSE (session.playing.load());
+    EXPECT_FALSE (session.getTransport().isPlaying());
     EXPECT_EQ (exports, 0);
     EXPECT_EQ (opens, 1) << "OPEN works without a song";
     EXPECT_EQ (strip.titleText(), "No stems yet");
@@ -193,9 +195,9 @@ TEST_F (TransportStripTest, ControlsActOnReleaseOverTheSameZoneAndOnlyWithASong)
     song (1000);
     strip.press (centreOf (TransportStrip::play), false);
     strip.release (centreOf (TransportStrip::loop));
-    EXPECT_FALSE (session.playing.load()) << "press on PLAY, release on LOOP";
+    EXPECT_FALSE (session.getTransport().isPlaying()) << "press on PLAY, release on LOOP";
     click (TransportStrip::play);
-    EXPECT_TRUE (session.playing.load());
+    EXPECT_TRUE (session.getTransport().isPlaying());
     click (TransportStrip::exportMix);
     EXPECT_EQ (exports, 1);
     EXPECT_EQ (strip.titleText(), "Song");
@@ -206,14 +208,14 @@ TEST_F (TransportStripTest, ControlsActOnReleaseOverTheSameZoneAndOnlyWithASong)
 
     song (1);
     strip.press (atSample (0).translated (500, 0), false);
-    EXPECT_EQ (session.pendingSeek.load(), 0) << "a song of one sample seeks to 0";
+    EXPECT_EQ (session.getTransport().seekTarget(), 0) << "a song of one sample seeks to 0";
 }
 
 TEST_F (TransportStripTest, ASeekWhileStoppedShowsAtOnceWhereItGoes)
 {
     strip.setSize (1440, 56);
     song (48000 * 50);
-    session.playPosition = 48000 * 5;
+    session.getTransport().setPosition (48000 * 5);
     const auto before = testsupport::drawOffScreen (strip, juce::Colours::black, "strip-before-seek.png", 2.0f);
     EXPECT_EQ (strip.elapsedText(), "0:05.0");
 
@@ -221,9 +223,9 @@ TEST_F (TransportStripTest, ASeekWhileStoppedShowsAtOnceWhereItGoes)
     const auto target = atSample (48000 * 30);
     strip.press (target, false);
     strip.release (target);
-    const auto seek = session.pendingSeek.load();
+    const auto seek = session.getTransport().seekTarget();
     ASSERT_GE (seek, 0);
-    EXPECT_EQ (session.playPosition.load(), 48000 * 5);
+    EXPECT_EQ (session.getTransport().position(), 48000 * 5);
     EXPECT_EQ (strip.shownPosition(), seek);
     EXPECT_EQ (strip.elapsedText(), "0:30.0");
     const auto pending = testsupport::drawOffScreen (strip, juce::Colours::black, "strip-after-seek.png", 2.0f);
@@ -232,7 +234,7 @@ TEST_F (TransportStripTest, ASeekWhileStoppedShowsAtOnceWhereItGoes)
     EXPECT_GT (moved.getRight(), juce::roundToInt (target.x * 2.0f)) << "the new one shows";
 
     // The audio thread takes it: nothing on screen changes.
-    session.playPosition = session.pendingSeek.exchange (-1);
+    session.getTransport().setPosition (session.getTransport().takeSeek());
     const auto taken = testsupport::drawOffScreen (strip, juce::Colours::black, "strip-seek-taken.png", 2.0f);
     EXPECT_TRUE (ui::testing::differingArea (pending, taken).isEmpty());
 }
@@ -243,14 +245,14 @@ TEST_F (TransportStripTest, ADeviceGoingAwayStopsTheSongAndOnlyThat)
     song (48000 * 10);
     strip.setDeviceMissing (true);
     click (TransportStrip::play);
-    ASSERT_TRUE (session.playing.load()) << "PLAY works without a device, as it does at start";
+    ASSERT_TRUE (session.getTransport().isPlaying()) << "PLAY works without a device, as it does at start";
     strip.setDeviceMissing (true);
-    EXPECT_TRUE (session.playing.load()) << "a device still missing changes nothing";
+    EXPECT_TRUE (session.getTransport().isPlaying()) << "a device still missing changes nothing";
 
     strip.setDeviceMissing (false);
-    EXPECT_TRUE (session.playing.load());
+    EXPECT_TRUE (session.getTransport().isPlaying());
     strip.setDeviceMissing (true);
-    EXPECT_FALSE (session.playing.load()) << "the device went away";
+    EXPECT_FALSE (session.getTransport().isPlaying()) << "the device went away";
     EXPECT_TRUE (strip.subtitleText().startsWith ("NO OUTPUT DEVICE"));
 }
 
@@ -260,7 +262,7 @@ TEST_F (TransportStripTest, RestingControlsAreDrawnAndTheLoopBandLightsTheTrack)
     song (48000 * 50);
     const auto plain = testsupport::drawOffScreen (strip, juce::Colours::black, "strip-rest.png", 2.0f);
     layLoop (48000 * 10, 48000 * 20);
-    session.playPosition = 48000 * 15;
+    session.getTransport().setPosition (48000 * 15);
     click (TransportStrip::play);
     const auto lit = testsupport::drawOffScreen (strip, juce::Colours::black, "strip-loop-playing.png", 2.0f);
 

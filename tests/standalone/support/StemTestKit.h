@@ -65,18 +65,17 @@ inline std::unique_ptr<SennwickAudioProcessor> makePassThrough()
 
 inline PassThroughProcessor& passThrough (StemSession& session, size_t index)
 {
-    return static_cast<PassThroughProcessor&> (*session.stems[index]->processor);
+    return static_cast<PassThroughProcessor&> (*session.getStems()[index]->processor);
 }
 
 /** A session with pass-through stems whose samples are given, prepared for blockSize. */
 inline void addStem (StemSession& session, juce::AudioBuffer<float> samples)
 {
     auto stem = std::make_unique<StemSession::Stem>();
-    stem->name = "stem " + juce::String ((int) session.stems.size() + 1);
+    stem->name = "stem " + juce::String ((int) session.getStems().size() + 1);
     stem->samples = std::move (samples);
     stem->processor = makePassThrough();
-    session.length = std::max (session.length, (std::int64_t) stem->samples.getNumSamples());
-    session.stems.push_back (std::move (stem));
+    session.addStem (std::move (stem));
 }
 
 /** channels x length samples; sample i of channel c is value (c, i). */

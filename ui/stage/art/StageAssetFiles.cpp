@@ -136,7 +136,7 @@ namespace
 
 juce::String stageArtVersion()
 {
-    return "1.0.9";
+    return SENNWICK_VERSION_TEXT;
 }
 
 bool isPresentFile (const juce::File& file)

@@ -1,5 +1,6 @@
-// Turning a list of audio files into the session's stems, within the player's limits and
-// memory budgets.
+// StemSession's loading: turning a list of audio files into the session's stems, within the
+// player's limits and memory budgets. It is most of the session's code, so it has a file of
+// its own beside StemSession.cpp.
 #include "standalone/StemSession.h"
 
 #include "core/stage/TrackRoles.h"
@@ -198,6 +199,8 @@ StemLoadResult StemSession::fail (StemLoadResult result, const juce::String& mes
 
 StemLoadResult StemSession::loadFolder (const juce::Array<juce::File>& list, double deviceRate, bool sortByName)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     clear();
     sampleRate = deviceRate;
 
@@ -375,8 +378,7 @@ StemLoadResult StemSession::loadFolder (const juce::Array<juce::File>& list, dou
             properties.colour = juce::Colour (stage::kRolePalette[(size_t) stage::kRoleHashOrder[(size_t) (coloured++ % 17)]]);
         stem->processor->updateTrackProperties (properties);
 
-        length = std::max (length, (std::int64_t) stem->samples.getNumSamples());
-        stems.push_back (std::move (stem));
+        addStem (std::move (stem));
         ++result.stemCount;
 
         // Only a stem the session owns is written by the threads, so nothing they write can go
@@ -400,8 +402,7 @@ StemLoadResult StemSession::loadFolder (const juce::Array<juce::File>& list, dou
         if (stem->samples.getNumSamples() < length)
             stem->samples.setSize (stem->samples.getNumChannels(), (int) length, true, true, false);
 
-    playPosition = 0;
-    pendingSeek = -1;
+    transport.rewind();
 
     // The demo song: as many stems as it lists, each matching a listed digest no earlier
     // stem took.

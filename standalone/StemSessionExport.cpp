@@ -1,4 +1,5 @@
-// The offline render of the whole song and its export as a 24-bit stereo WAV file.
+// StemSession's export: the offline render of the whole song and its export as a 24-bit
+// stereo WAV file, in a file of its own beside StemSession.cpp, which renders for the device.
 #include "standalone/StemSession.h"
 
 #include "standalone/OfflineMixer.h"
@@ -9,32 +10,32 @@ namespace sennwick::standalone
 {
 void StemSession::renderSong (std::int64_t count, const std::function<bool (const juce::AudioBuffer<float>&, int)>& sink)
 {
-    const bool wasPlaying = playing.load();
-    const auto savedLoopStart = loopStart.load(), savedLoopEnd = loopEnd.load();
+    const bool wasPlaying = transport.isPlaying();
+    const auto savedLoop = transport.loop();
 
     prepare (sampleRate, kExportBlock);
-    loopStart.exchange (0);
-    loopEnd.exchange (0);
-    playPosition.exchange (0);
+    transport.clearLoop();
+    transport.setPosition (0);
     // A seek the user asked for before the export is where playback goes on afterwards.
-    const auto savedSeek = pendingSeek.exchange (-1);
-    playing.exchange (true);
+    const auto savedSeek = transport.takeSeek();
+    transport.setPlaying (true);
 
     // The stems run on worker threads, each with its own play head; the mix is the same,
     // sample for sample, as render would give block after block.
     const auto done = OfflineMixer (stems, sampleRate).render (length, count, sink);
     // Where render would have left the play head: back at the start after the whole song.
-    playPosition.exchange (done >= length ? 0 : done);
+    transport.setPosition (done >= length ? 0 : done);
 
-    playing.exchange (wasPlaying);
-    loopStart.exchange (savedLoopStart);
-    loopEnd.exchange (savedLoopEnd);
+    transport.setPlaying (wasPlaying);
+    transport.setLoop (savedLoop.start, savedLoop.end);
     if (savedSeek >= 0)
-        pendingSeek.exchange (savedSeek);
+        transport.seek (savedSeek);
 }
 
 juce::AudioBuffer<float> StemSession::renderOffline (std::int64_t numSamples)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     const auto count = std::clamp<std::int64_t> (numSamples, 0, length);
     juce::AudioBuffer<float> mix (2, (int) count);
     mix.clear();
@@ -50,6 +51,8 @@ juce::AudioBuffer<float> StemSession::renderOffline (std::int64_t numSamples)
 
 bool StemSession::exportMix (const juce::File& file, std::int64_t numSamples, juce::String& error)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
     const auto count = std::clamp<std::int64_t> (numSamples, 0, length);
     const auto cannotWrite = "cannot write " + file.getFullPathName();
 
