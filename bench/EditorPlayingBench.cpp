@@ -163,7 +163,8 @@ void editorWhilePlaying (benchmark::State& state)
     // heavier frame from more frames (Xvfb gives no refresh rate, so JUCE ticks at 100 Hz).
     int frames = 0;
     ui::FrameThrottle throttle;
-    juce::VBlankAttachment frameCounter (editor.get(), [&] {
+    // It listens to the editor, so it goes before the editor does.
+    auto frameCounter = std::make_unique<juce::VBlankAttachment> (editor.get(), [&] {
         if (throttle.admit (juce::Time::getMillisecondCounterHiRes() * 0.001))
             ++frames;
     });
@@ -221,6 +222,7 @@ void editorWhilePlaying (benchmark::State& state)
         testsupport::drawOffScreen (*editor, juce::Colours::black, "editor-settled.png");
     }
     audio.reset();
+    frameCounter.reset();
     editor.reset();
 }
 BENCHMARK (editorWhilePlaying)->Arg (10)->Iterations (1)->Unit (benchmark::kSecond);
