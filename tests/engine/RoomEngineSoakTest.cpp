@@ -1,42 +1,16 @@
 #include "engine/RoomEngine.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <memory>
-#include <new>
 #include <random>
 #include <vector>
 
 using namespace sennwick::engine;
-
-// Every allocation of this test program is counted, so a test can prove that a stretch of
-// code allocates nothing.
-namespace
-{
-std::atomic<long> allocations { 0 };
-}
-
-void* operator new (std::size_t size)
-{
-    allocations.fetch_add (1, std::memory_order_relaxed);
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* operator new[] (std::size_t size)
-{
-    return operator new (size);
-}
-
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 
 namespace
 {
@@ -94,7 +68,7 @@ TEST (RoomEngineSoakTest, ThirtySecondsOfRandomChangesStayFiniteBoundedAndAlloca
     const std::int64_t total = std::int64_t (30.0 * fs);
     std::int64_t rendered = 0;
     bool mono = false;
-    const long before = allocations.load();
+    const sennwick::testsupport::AllocationCount counted;
 
     while (rendered < total)
     {
@@ -122,7 +96,7 @@ TEST (RoomEngineSoakTest, ThirtySecondsOfRandomChangesStayFiniteBoundedAndAlloca
         rendered += n;
     }
 
-    EXPECT_EQ (allocations.load() - before, 0) << "process allocated";
+    EXPECT_EQ (counted.count(), 0) << "process allocated";
 }
 
 TEST (RoomEngineSoakTest, ProcessAllocatesNothingFromTheFirstBlockOn)
@@ -131,7 +105,7 @@ TEST (RoomEngineSoakTest, ProcessAllocatesNothingFromTheFirstBlockOn)
     e->prepare (96000.0, 512);
     std::vector<float> l (512, 0.1f), r (512, -0.1f), outL (512), outR (512);
 
-    const long before = allocations.load();
+    const sennwick::testsupport::AllocationCount counted;
     e->params.amount = 0.8f;
     for (int block = 0; block < 200; ++block)
     {
@@ -141,5 +115,5 @@ TEST (RoomEngineSoakTest, ProcessAllocatesNothingFromTheFirstBlockOn)
             e->params.array = 2;
         e->process (l.data(), r.data(), outL.data(), outR.data(), 512, 512 * block);
     }
-    EXPECT_EQ (allocations.load() - before, 0);
+    EXPECT_EQ (counted.count(), 0);
 }

@@ -1,4 +1,4 @@
-#include "core/support/AllocationCounter.h"
+#include "support/AllocationCounter.h"
 #include "standalone/StemParameters.h"
 #include "standalone/StemRenderPool.h"
 #include "standalone/StemSession.h"

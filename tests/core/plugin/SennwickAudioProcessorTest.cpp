@@ -1,52 +1,10 @@
 #include "core/plugin/SennwickAudioProcessor.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
-#include <new>
-
-// Every allocation of the test program goes through these, so a test can count the ones made
-// while the processor renders.
-namespace
-{
-std::atomic<bool> countAllocations { false };
-std::atomic<int> allocations { 0 };
-
-void* allocate (std::size_t size, std::size_t alignment = 0)
-{
-    if (countAllocations.load (std::memory_order_relaxed))
-        allocations.fetch_add (1, std::memory_order_relaxed);
-    void* p = alignment > alignof (std::max_align_t) ? std::aligned_alloc (alignment, (size + alignment - 1) / alignment * alignment)
-                                                     : std::malloc (size == 0 ? 1 : size);
-    if (p == nullptr)
-        throw std::bad_alloc();
-    return p;
-}
-} // namespace
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, std::align_val_t a) { return allocate (size, (std::size_t) a); }
-void* operator new[] (std::size_t size, std::align_val_t a) { return allocate (size, (std::size_t) a); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try { return allocate (size); } catch (...) { return nullptr; }
-}
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try { return allocate (size); } catch (...) { return nullptr; }
-}
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
 
 using sennwick::SennwickAudioProcessor;
 using namespace sennwick;
@@ -373,12 +331,13 @@ TEST_F (ProcessorTest, SilenceSleepAtEachRate)
 
 TEST_F (ProcessorTest, RenderingAllocatesNothing)
 {
-    // The counter sees this program's allocations at all.
-    countAllocations = true;
-    int* volatile probe = new int (1); // volatile: the pair may not be elided
-    delete probe;
-    countAllocations = false;
-    ASSERT_EQ (allocations.exchange (0), 1);
+    {
+        // The counter sees this program's allocations at all.
+        const testsupport::AllocationCount counted;
+        int* volatile probe = new int (1); // volatile: the pair may not be elided
+        delete probe;
+        ASSERT_EQ (counted.count(), 1);
+    }
 
     PlayingHead head;
     processor.setPlayHead (&head);
@@ -389,7 +348,7 @@ TEST_F (ProcessorTest, RenderingAllocatesNothing)
         juce::AudioBuffer<float> buffer (2, 512);
         juce::Random random (7);
 
-        countAllocations = true;
+        const testsupport::AllocationCount counted;
         for (int block = 0; block < 200; ++block)
         {
             head.playing = block % 3 != 0;
@@ -402,8 +361,7 @@ TEST_F (ProcessorTest, RenderingAllocatesNothing)
                 buffer.clear(); // long enough to fall asleep, then wake again
             processor.processBlock (buffer, midi);
         }
-        countAllocations = false;
-        EXPECT_EQ (allocations.exchange (0), 0) << input.getDescription();
+        EXPECT_EQ (counted.count(), 0) << input.getDescription();
     }
     processor.setPlayHead (nullptr);
 }
