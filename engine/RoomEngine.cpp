@@ -127,7 +127,7 @@ void RoomEngine::prepare (double newSampleRate, int)
 
     // 11. Scratch buffers.
     for (auto* b : { &dryLeft, &dryRight, &wetLeft, &wetRight, &erInLeft, &erInRight, &tailInput, &tailFade, &tailOut0,
-                      &tailOut1 })
+                      &tailOut1, &sendGainsLeft, &sendGainsRight })
         b->assign (size_t (controlBlock), 0.0f);
 
     // 12. Tail pre-delay line.

@@ -218,6 +218,7 @@ private:
     // Scratch buffers of one control block, sized in prepare.
     std::vector<float> dryLeft, dryRight, wetLeft, wetRight, erInLeft, erInRight;
     std::vector<float> tailInput, tailFade, tailOut0, tailOut1; // the tail's input, fade-out gain and two unit outputs
+    std::vector<float> sendGainsLeft, sendGainsRight; // the tail sends' gains of a piece while they ramp
 };
 
 /** 1.25 x the largest band decay of the six rooms at size 1.4 and brightness 1, in seconds:

@@ -223,6 +223,66 @@ int RoomEngine::renderTailInput (const float* dl, const float* dr, int n) noexce
     float* const fade = tailFade.data();
     int switchAt = n;
 
+    // No room change and a line long enough that no sample of the piece is written over before
+    // it is read: the sends' gains are stepped first, each ramp on its own, then the piece goes
+    // into the line and comes out delayed as runs. The same gains, sums and samples read as the
+    // loop at the end.
+    const int longestRead = std::max (preDelayNew, preDelayFadeLength != 0 ? preDelayOld : 0);
+    if (crossfadeMode == 0 && ! (preDelayFadeLength == 0 && tailSendLeft.isSteady() && tailSendRight.isSteady())
+        && longestRead + n <= preDelayLine.mask + 1)
+    {
+        float* const gainsL = sendGainsLeft.data();
+        float* const gainsR = sendGainsRight.data();
+        for (int k = 0; k < n; ++k)
+            gainsL[k] = tailSendLeft.next();
+        for (int k = 0; k < n; ++k)
+            gainsR[k] = tailSendRight.next();
+
+        float* __restrict const line = preDelayLine.buffer.data();
+        const int mask = preDelayLine.mask;
+        const int w = preDelayLine.writeIndex;
+        for (int done = 0; done < n;)
+        {
+            const int at = (w + done) & mask;
+            const int run = std::min (n - done, mask + 1 - at);
+            int i = 0;
+            for (; i + 4 <= run; i += 4)
+            {
+                const int k = done + i;
+                store4 (load4 (gainsL + k) * load4 (dl + k) + load4 (gainsR + k) * load4 (dr + k), line + at + i);
+            }
+            for (; i < run; ++i)
+            {
+                const int k = done + i;
+                line[at + i] = gainsL[k] * dl[k] + gainsR[k] * dr[k];
+            }
+            done += run;
+        }
+        preDelayLine.writeIndex = (w + n) & mask;
+        std::fill_n (fade, n, 1.0f);
+
+        int k = 0;
+        for (; k < n && preDelayFadeLength != 0; ++k)
+        {
+            const int next = w + k + 1; // the write index after sample k
+            const float f = float (preDelayFadeCount) / float (preDelayFadeLength);
+            input[k] = (1.0f - f) * line[(next - preDelayOld) & mask] + f * line[(next - preDelayNew) & mask];
+            if (++preDelayFadeCount >= preDelayFadeLength)
+            {
+                preDelayOld = preDelayNew;
+                preDelayFadeCount = preDelayFadeLength = 0;
+            }
+        }
+        for (int done = k; done < n;)
+        {
+            const int at = (w + done + 1 - preDelayNew) & mask;
+            const int run = std::min (n - done, mask + 1 - at);
+            std::copy_n (line + at, run, input + done);
+            done += run;
+        }
+        return switchAt;
+    }
+
     if (crossfadeMode == 0 && preDelayFadeLength == 0 && tailSendLeft.isSteady() && tailSendRight.isSteady())
     {
         // Settled sends and pre-delay, no room change: the loop below with its constants
