@@ -570,24 +570,33 @@ void EarlyReflections::fadeUnits (int w, int offset, int len) noexcept
     for (std::size_t u = 0; u < unitBuffers.size(); ++u)
     {
         UnitRun run;
-        for (int j = fadeReadStart[u]; j < fadeReadStart[u + 1]; ++j)
-        {
-            const FadeRead& r = fadeReads[std::size_t (j)];
-            int p = w - r.delay;
-            p += p < 0 ? lineLength : p >= lineLength ? -lineLength : 0;
-            const int toEnd = lineLength - p;
-            if (whole && toEnd >= segmentLength)
-            {
-                run.addRamped (r.line + p, *r.weight, *r.slope);
-                continue;
-            }
-            run = addSplitRamp (run, r.line + p, *r.weight, *r.slope, len, std::min (len, toEnd));
-        }
+        const FadeRead* r = fadeReads.data() + fadeReadStart[u];
+        const FadeRead* const end = fadeReads.data() + fadeReadStart[u + 1];
         float* const out = unitBuffers[u].data() + offset;
-        if (len == segmentLength)
+        if (whole)
+        {
+            // Nearly always: the loop holds nothing else.
+            for (; r != end; ++r)
+            {
+                int p = w - r->delay;
+                p += p < 0 ? lineLength : 0;
+                p -= p >= lineLength ? lineLength : 0;
+                if (p <= lineLength - segmentLength) [[likely]]
+                    run.addRamped (r->line + p, *r->weight, *r->slope);
+                else
+                    run = addSplitRamp (run, r->line + p, *r->weight, *r->slope, len, lineLength - p);
+            }
             run.store (out);
-        else
-            run.store (out, len);
+            continue;
+        }
+        for (; r != end; ++r)
+        {
+            int p = w - r->delay;
+            p += p < 0 ? lineLength : 0;
+            p -= p >= lineLength ? lineLength : 0;
+            run = addSplitRamp (run, r->line + p, *r->weight, *r->slope, len, std::min (len, lineLength - p));
+        }
+        run.store (out, len);
     }
 }
 
