@@ -224,7 +224,7 @@ int RoomEngine::renderTailInput (const float* dl, const float* dr, int n) noexce
     int switchAt = n;
 
     // No room change and a line long enough that no sample of the piece is written over before
-    // it is read: the sends' gains are stepped first, each ramp on its own, then the piece goes
+    // it is read: the sends' gains are stepped first, then the piece goes
     // into the line and comes out delayed as runs. The same gains, sums and samples read as the
     // loop at the end.
     const int longestRead = std::max (preDelayNew, preDelayFadeLength != 0 ? preDelayOld : 0);
@@ -233,10 +233,11 @@ int RoomEngine::renderTailInput (const float* dl, const float* dr, int n) noexce
     {
         float* const gainsL = sendGainsLeft.data();
         float* const gainsR = sendGainsRight.data();
-        for (int k = 0; k < n; ++k)
+        for (int k = 0; k < n; ++k) // two chains of dependent steps, side by side
+        {
             gainsL[k] = tailSendLeft.next();
-        for (int k = 0; k < n; ++k)
             gainsR[k] = tailSendRight.next();
+        }
 
         float* __restrict const line = preDelayLine.buffer.data();
         const int mask = preDelayLine.mask;
