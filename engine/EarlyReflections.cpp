@@ -431,6 +431,7 @@ void EarlyReflections::crossfadeSegment() noexcept
 void EarlyReflections::compactTaps() noexcept
 {
     int kept = 0;
+    std::array<int, ReflectionList::unitCount + 1> at {};
     for (int k = 0; k < count; ++k)
     {
         Tap t = taps[std::size_t (k)];
@@ -441,10 +442,16 @@ void EarlyReflections::compactTaps() noexcept
         t.weightFrom = t.toGain;
         t.weightTo = t.stepFrom = t.stepTo = 0.0f;
         taps[std::size_t (kept++)] = t;
+        ++at[std::size_t (t.unit) + 1];
     }
     count = kept;
     crossfadeLength = crossfadePhase = 0;
-    groupTapsByUnit();
+    // The units' counts now; their reads only when settled taps are rendered (with a source
+    // that keeps moving the next crossfade starts first).
+    for (std::size_t u = 1; u < at.size(); ++u)
+        at[u] += at[u - 1];
+    unitTapStart = at;
+    settledReadsStale = true;
 }
 
 void EarlyReflections::groupTapsByUnit() noexcept
@@ -462,6 +469,7 @@ void EarlyReflections::groupTapsByUnit() noexcept
         const Tap& t = taps[std::size_t (k)];
         settledReads[std::size_t (at[t.unit]++)] = { t.fromDelay, t.weightFrom, t.channel };
     }
+    settledReadsStale = false;
 }
 
 void EarlyReflections::groupFadeReads() noexcept
@@ -504,6 +512,8 @@ void EarlyReflections::renderSettled (int w0, int offset, int samples) noexcept
 {
     // Unit by unit, a segment's length at a time with the sum in registers (the last run may be
     // shorter). The lines' repeat and slack let every run be read whole.
+    if (settledReadsStale)
+        groupTapsByUnit();
     const float* const lines[2] { inputLines[0].data(), inputLines[1].data() };
     for (std::size_t u = 0; u < unitBuffers.size(); ++u)
     {

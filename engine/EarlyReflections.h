@@ -124,7 +124,8 @@ private:
     std::array<Tap, ReflectionList::maxTaps> rebuild {};
     int count = 0;
     // What settled taps read, by unit in tap order: unit u's are [unitTapStart[u],
-    // unitTapStart[u + 1]). Up to date while no crossfade runs.
+    // unitTapStart[u + 1]). The counts are up to date while no crossfade runs, the reads once
+    // renderSettled needs them.
     std::array<int, ReflectionList::unitCount + 1> unitTapStart {};
     struct SettledRead
     {
@@ -133,6 +134,7 @@ private:
         std::uint32_t channel = 0;
     };
     std::array<SettledRead, ReflectionList::maxTaps> settledReads {};
+    bool settledReadsStale = false; // the taps settled since settledReads was filled
     // What a crossfade reads, by unit in tap order (unit u's are [fadeReadStart[u],
     // fadeReadStart[u + 1])): a tap's read at fromDelay or at toDelay, its input line, and where
     // the tap keeps that read's weight and step. Up to date while a crossfade runs.
