@@ -123,6 +123,7 @@ void EarlyReflections::reset() noexcept
     count = 0;
     crossfadeLength = 0;
     crossfadePhase = 0;
+    fadeReadsEveryTapTwice = false;
     groupTapsByUnit();
 }
 
@@ -175,15 +176,20 @@ void EarlyReflections::updateFilters (const ReflectionList& list, int rampLength
     bool sameKeys = listCount == count;
     for (int k = 0; k < count && sameKeys; ++k)
         sameKeys = taps[std::size_t (k)].key == list.taps[std::size_t (k)].key;
+    // The last crossfade's reads serve again, at the new delays, when every tap is heard
+    // before and after and keeps its unit, as before.
+    bool sameReads = sameKeys && fadeReadsEveryTapTwice && fadeReadsTaps == count;
     if (sameKeys)
     {
         for (int k = 0; k < count; ++k)
         {
             const ReflectionTap& e = list.taps[std::size_t (k)];
             Tap& t = taps[std::size_t (k)];
+            const auto unit = std::uint8_t (std::min<int> (e.unit, ReflectionList::unitCount - 1));
+            sameReads = sameReads && unit == t.unit && t.fromGain != 0.0f && e.gain != 0.0f;
             t.toDelay = std::clamp (e.delay, 1, maxTapDelay);
             t.toGain = e.gain;
-            t.unit = std::uint8_t (std::min<int> (e.unit, ReflectionList::unitCount - 1));
+            t.unit = unit;
             t.channel = std::uint8_t (std::min<int> (t.channel, 1));
             if (! roomOrArrayChanged)
                 t.correlation = correlationAt (std::abs (t.toDelay - t.fromDelay));
@@ -280,7 +286,16 @@ void EarlyReflections::updateFilters (const ReflectionList& list, int rampLength
 
     crossfadeLength = L;
     crossfadePhase = 0;
-    groupFadeReads();
+    if (sameReads)
+        for (int k = 0; k < count; ++k)
+        {
+            const Tap& t = taps[std::size_t (k)];
+            const auto r = std::size_t (fadeReadOfTap[std::size_t (k)]);
+            fadeReads[r].delay = t.fromDelay;
+            fadeReads[r + 1].delay = t.toDelay;
+        }
+    else
+        groupFadeReads();
     crossfadeSegment();
 }
 
@@ -444,6 +459,7 @@ void EarlyReflections::compactTaps() noexcept
         taps[std::size_t (kept++)] = t;
         ++at[std::size_t (t.unit) + 1];
     }
+    fadeReadsEveryTapTwice = fadeReadsEveryTapTwice && kept == count;
     count = kept;
     crossfadeLength = crossfadePhase = 0;
     // The units' counts now; their reads only when settled taps are rendered (with a source
@@ -486,10 +502,14 @@ void EarlyReflections::groupFadeReads() noexcept
     for (std::size_t u = 1; u < at.size(); ++u)
         at[u] += at[u - 1];
     fadeReadStart = at;
+    fadeReadsEveryTapTwice = true;
+    fadeReadsTaps = count;
     for (int k = 0; k < count; ++k)
     {
         const Tap& t = taps[std::size_t (k)];
         int& r = at[t.unit];
+        fadeReadOfTap[std::size_t (k)] = std::int16_t (r);
+        fadeReadsEveryTapTwice = fadeReadsEveryTapTwice && t.fromGain != 0.0f && t.toGain != 0.0f;
         const float* const line = inputLines[t.channel].data();
         if (t.fromGain != 0.0f)
             fadeReads[std::size_t (r++)] = { line, &t.weightFrom, &t.stepFrom, t.fromDelay };

@@ -147,6 +147,11 @@ private:
     };
     std::array<FadeRead, 2 * ReflectionList::maxTaps> fadeReads {};
     std::array<int, ReflectionList::unitCount + 1> fadeReadStart {};
+    // Where each tap's first read is, how many taps were grouped, and whether every one of
+    // them had both reads, with no tap dropped since.
+    std::array<std::int16_t, ReflectionList::maxTaps> fadeReadOfTap {};
+    bool fadeReadsEveryTapTwice = false;
+    int fadeReadsTaps = 0;
     int crossfadeLength = 0;
     int crossfadePhase = 0;
     // The running crossfade's terms, laid out rule by rule (the rules of crossfadeSegment: reads
