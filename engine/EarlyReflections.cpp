@@ -186,7 +186,7 @@ void EarlyReflections::updateFilters (const ReflectionList& list, int rampLength
             const ReflectionTap& e = list.taps[std::size_t (k)];
             Tap& t = taps[std::size_t (k)];
             const auto unit = std::uint8_t (std::min<int> (e.unit, ReflectionList::unitCount - 1));
-            sameReads = sameReads && unit == t.unit && t.fromGain != 0.0f && e.gain != 0.0f;
+            sameReads &= (unit == t.unit) & (t.fromGain != 0.0f) & (e.gain != 0.0f);
             t.toDelay = std::clamp (e.delay, 1, maxTapDelay);
             t.toGain = e.gain;
             t.unit = unit;
@@ -304,12 +304,19 @@ namespace
     // What the read weights at one crossfade position need of the position alone.
     struct FadePosition
     {
-        double p, q, qq, pp, sine, cosine;
+        double p = 0.0, q = 0.0, qq = 0.0, pp = 0.0, sine = 0.0, cosine = 0.0;
 
-        explicit FadePosition (double at) noexcept
-            : p (at), q (1.0 - at), qq ((1.0 - at) * (1.0 - at)), pp (at * at),
-              sine (std::sin (at * std::numbers::pi / 2.0)), cosine (std::cos (at * std::numbers::pi / 2.0))
+        FadePosition() = default;
+
+        // The sine and cosine serve the taps that fade in or out alone.
+        FadePosition (double at, bool withSineAndCosine) noexcept
+            : p (at), q (1.0 - at), qq ((1.0 - at) * (1.0 - at)), pp (at * at)
         {
+            if (withSineAndCosine)
+            {
+                sine = std::sin (at * std::numbers::pi / 2.0);
+                cosine = std::cos (at * std::numbers::pi / 2.0);
+            }
         }
     };
 
@@ -400,10 +407,14 @@ void EarlyReflections::crossfadeSegment() noexcept
     // time, from their terms laid out side by side when the crossfade starts.
     const double a = crossfadePhase;
     const bool continues = crossfadePhase > 0;
-    const FadePosition start (0.5 - 0.5 * std::cos (std::numbers::pi * a / crossfadeLength));
-    const FadePosition end (0.5 - 0.5 * std::cos (std::numbers::pi * (a + segmentLength) / crossfadeLength));
     if (! continues)
         classifyFade();
+    const bool anyFades = fadeTerms.ruleStart[FadeTerms::fades] != fadeTerms.ruleStart[FadeTerms::fades + 1];
+    // A continuing segment takes its start weights from the last one's end.
+    FadePosition start;
+    if (! continues)
+        start = FadePosition (0.5 - 0.5 * std::cos (std::numbers::pi * a / crossfadeLength), anyFades);
+    const FadePosition end (0.5 - 0.5 * std::cos (std::numbers::pi * (a + segmentLength) / crossfadeLength), anyFades);
 
     const auto load2 = [] (const double* p) { return Double2 (p, std::experimental::element_aligned); };
     const auto pairs = [&] (std::size_t rule, auto weightsAt)
