@@ -26,29 +26,47 @@ struct GainRamp
         that is not settled in time never runs past it. */
     float next() noexcept
     {
-        if (step == 0.0f && output == linear)
-            return output;
-
         if (step != 0.0f)
+            return nextRamping();
+        if (output == linear)
+            return output;
+        return follow();
+    }
+
+    /** n samples of next() into out (which holds no ramp's state: the ramp works on a copy). */
+    void fill (float* out, int n) noexcept
+    {
+        GainRamp r = *this;
+        int k = 0;
+        while (k < n && r.step != 0.0f)
+            out[k++] = r.nextRamping();
+        for (; k < n; ++k)
         {
-            linear += step;
-            if ((step > 0.0f && linear >= target) || (step < 0.0f && linear <= target))
+            if (r.output == r.linear)
             {
-                linear = target;
-                step = 0.0f;
+                std::fill_n (out + k, n - k, r.output);
+                break;
             }
+            out[k] = r.follow();
         }
+        *this = r;
+    }
 
-        // In single precision the 1 ms follower stalls about 1e-6 short of its value, above
-        // the snap tolerance; a follower that no longer moves has landed too.
-        const float followed = output + (linear - output) * coefficient;
-        if (step == 0.0f
-            && (std::abs (linear - output) <= std::max (std::abs (linear), 1.0f) * 1.0e-7f || followed == output))
-            output = linear;
-        else
-            output = followed;
-
-        return output;
+    /** fill() of two ramps, their steps side by side while both ramp (two chains of dependent
+        steps that overlap). */
+    static void fillBoth (GainRamp& a, float* outA, GainRamp& b, float* outB, int n) noexcept
+    {
+        GainRamp ra = a, rb = b;
+        int k = 0;
+        for (; k < n && ra.step != 0.0f && rb.step != 0.0f; ++k)
+        {
+            outA[k] = ra.nextRamping();
+            outB[k] = rb.nextRamping();
+        }
+        a = ra;
+        b = rb;
+        a.fill (outA + k, n - k);
+        b.fill (outB + k, n - k);
     }
 
     /** Starts a linear ramp to newTarget over length samples from where the ramp is now
@@ -86,6 +104,34 @@ struct GainRamp
 
     /** Not moving: no step and the output on the linear value. */
     bool isSteady() const noexcept { return step == 0.0f && output == linear; }
+
+private:
+    // A sample while the linear part ramps: until it stops, the output only follows it.
+    float nextRamping() noexcept
+    {
+        linear += step;
+        if ((step > 0.0f && linear >= target) || (step < 0.0f && linear <= target))
+        {
+            linear = target;
+            step = 0.0f;
+            return follow();
+        }
+        output = output + (linear - output) * coefficient;
+        return output;
+    }
+
+    // A sample of the follower once the linear part has stopped.
+    float follow() noexcept
+    {
+        // In single precision the 1 ms follower stalls about 1e-6 short of its value, above
+        // the snap tolerance; a follower that no longer moves has landed too.
+        const float followed = output + (linear - output) * coefficient;
+        if (std::abs (linear - output) <= std::max (std::abs (linear), 1.0f) * 1.0e-7f || followed == output)
+            output = linear;
+        else
+            output = followed;
+        return output;
+    }
 };
 
 } // namespace sennwick::engine

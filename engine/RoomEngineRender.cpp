@@ -233,11 +233,7 @@ int RoomEngine::renderTailInput (const float* dl, const float* dr, int n) noexce
     {
         float* const gainsL = sendGainsLeft.data();
         float* const gainsR = sendGainsRight.data();
-        for (int k = 0; k < n; ++k) // two chains of dependent steps, side by side
-        {
-            gainsL[k] = tailSendLeft.next();
-            gainsR[k] = tailSendRight.next();
-        }
+        GainRamp::fillBoth (tailSendLeft, gainsL, tailSendRight, gainsR, n);
 
         float* __restrict const line = preDelayLine.buffer.data();
         const int mask = preDelayLine.mask;
