@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <vector>
 
 using namespace sennwick::engine;
 
@@ -67,6 +70,42 @@ TEST (GainRampTest, LinearPartStopsOnItsTargetAndOutputSnaps)
         r.next();
     EXPECT_EQ (r.output, 0.5f);
     EXPECT_TRUE (r.isSteady());
+}
+
+TEST (GainRampTest, PiecesOfGainsAreTheGainsOfNextSampleBySample)
+{
+    // Ramps up and down, ending inside a piece or after it, and a follower still landing;
+    // fillBoth steps two ramps that stop at different samples.
+    const struct { float from, to; int rampLength, pieceLength; } cases[] = {
+        { 0.0f, 0.8f, 256, 256 }, { 0.8f, 0.1f, 100, 256 }, { 0.3f, 0.3f, 256, 64 },
+        { 0.2f, 0.9f, 300, 128 }, { 1.0f, 0.0f, 7, 512 },
+    };
+    for (const auto& c : cases)
+    {
+        GainRamp stepped, filled, partner, partnerFilled;
+        for (auto* r : { &stepped, &filled, &partner, &partnerFilled })
+        {
+            r->configure (48000.0);
+            r->jumpTo (c.from);
+        }
+        stepped.rampTo (c.to, c.rampLength);
+        filled.rampTo (c.to, c.rampLength);
+        partner.rampTo (c.from * 0.5f, c.rampLength / 2 + 1);
+        partnerFilled.rampTo (c.from * 0.5f, c.rampLength / 2 + 1);
+        for (int piece = 0; piece < 4; ++piece)
+        {
+            std::vector<float> gains (std::size_t (c.pieceLength)), partnerGains (gains.size());
+            GainRamp::fillBoth (filled, gains.data(), partnerFilled, partnerGains.data(), c.pieceLength);
+            for (int k = 0; k < c.pieceLength; ++k)
+            {
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (gains[std::size_t (k)]), std::bit_cast<std::uint32_t> (stepped.next()));
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (partnerGains[std::size_t (k)]), std::bit_cast<std::uint32_t> (partner.next()));
+            }
+            EXPECT_EQ (filled.linear, stepped.linear);
+            EXPECT_EQ (filled.step, stepped.step);
+            EXPECT_EQ (filled.output, stepped.output);
+        }
+    }
 }
 
 TEST (EngineClampsTest, NanTakesTheLowerBoundAndInfinitiesTheirEnds)
