@@ -460,15 +460,17 @@ void EarlyReflections::compactTaps() noexcept
     std::array<int, ReflectionList::unitCount + 1> at {};
     for (int k = 0; k < count; ++k)
     {
-        Tap t = taps[std::size_t (k)];
+        Tap& t = taps[std::size_t (k)];
         if (t.toGain == 0.0f)
             continue;
         t.fromDelay = t.toDelay;
         t.fromGain = t.toGain;
         t.weightFrom = t.toGain;
         t.weightTo = t.stepFrom = t.stepTo = 0.0f;
-        taps[std::size_t (kept++)] = t;
         ++at[std::size_t (t.unit) + 1];
+        if (kept != k) // taps move only behind a dropped one
+            taps[std::size_t (kept)] = t;
+        ++kept;
     }
     fadeReadsEveryTapTwice = fadeReadsEveryTapTwice && kept == count;
     count = kept;
