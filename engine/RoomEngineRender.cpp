@@ -127,7 +127,14 @@ void RoomEngine::render (const float* inL, const float* inR, float* outL, float*
         if (erSend.isSteady())
         {
             const float g = erSend.output;
-            for (int k = 0; k < n; ++k)
+            const Float4 g4 = g;
+            int k = 0;
+            for (; k + 4 <= n; k += 4)
+            {
+                store4 (g4 * load4 (dl + k), el + k);
+                store4 (g4 * load4 (dr + k), er + k);
+            }
+            for (; k < n; ++k)
             {
                 el[k] = g * dl[k];
                 er[k] = g * dr[k];
@@ -520,6 +527,9 @@ void RoomEngine::finishRun (int from, int to, const PiecePlan& plan, float* outL
                                     { steadyOf (directGain[1][0]), steadyOf (directGain[1][1]) } };
     const bool steadyCoherence[2] { steadyOf (coherenceSame), steadyOf (coherenceCross) };
     const auto gain = [] (GainRamp& g, bool steady) noexcept { return steady ? g.output : g.next(); };
+    // Steady gains read once: the stores of a sample could otherwise be taken to change them.
+    const float sameSteady = coherenceSame.output, crossSteady = coherenceCross.output;
+    const float monitorDirectSteady = monitorDirect.output, monitorWetSteady = monitorWet.output;
 
     ShelfLanes shelves {};
     CrossoverStage first {}, second {};
@@ -653,8 +663,8 @@ void RoomEngine::finishRun (int from, int to, const PiecePlan& plan, float* outL
                 h1 = bands[1];
                 low = bands[2];
             }
-            const float s = gain (coherenceSame, steadyCoherence[0]);
-            const float c = gain (coherenceCross, steadyCoherence[1]);
+            const float s = steadyCoherence[0] ? sameSteady : coherenceSame.next();
+            const float c = steadyCoherence[1] ? crossSteady : coherenceCross.next();
             wetL += s * h0 + low + c * h1;
             wetR += c * h0 + low + s * h1;
         }
@@ -663,8 +673,8 @@ void RoomEngine::finishRun (int from, int to, const PiecePlan& plan, float* outL
         if (plan.plainOutput)
         {
             // Settled monitor gains: the same sums with constant gains.
-            outL[k] = monitorDirect.output * directL + monitorWet.output * wetL;
-            outR[k] = monitorWet.output * wetR + monitorDirect.output * directR;
+            outL[k] = monitorDirectSteady * directL + monitorWetSteady * wetL;
+            outR[k] = monitorWetSteady * wetR + monitorDirectSteady * directR;
             continue;
         }
 
