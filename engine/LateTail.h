@@ -69,7 +69,7 @@ public:
 private:
     // Samples per segment of processBlock: every line's reads of one segment were written
     // before it starts as long as the segment is no longer than the shortest line.
-    static constexpr int segmentCapacity = 64;
+    static constexpr int segmentCapacity = 128;
 
     /** A delay of exactly length samples in its memory: the slot a sample is read from is the
         slot its successor is written to. The first slots (as many as a segment can hold) are
