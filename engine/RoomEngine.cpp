@@ -8,6 +8,7 @@
 #include "engine/CoherenceTableCache.h"
 #include "engine/EngineClamps.h"
 #include "engine/ListenerArray.h"
+#include "engine/Simd.h"
 
 #include <algorithm>
 #include <cmath>
@@ -256,8 +257,15 @@ void RoomEngine::process (const float* inL, const float* inR, float* outL, float
         offset += int (len);
     }
 
+    // Four samples of each output at a time: |x| <= 10000 fails for a NaN as the scalar test does.
     bool safe = true;
-    for (int i = 0; i < n && safe; ++i)
+    int i = 0;
+    for (; i + 4 <= n && safe; i += 4)
+    {
+        const auto within = [] (const Float4& v) { return std::experimental::abs (v) <= 10000.0f; };
+        safe = std::experimental::all_of (within (load4 (outL + i)) && within (load4 (outR + i)));
+    }
+    for (; i < n && safe; ++i)
         safe = isWithinSafetyLimit (outL[i]) && isWithinSafetyLimit (outR[i]);
 
     if (! safe)

@@ -314,6 +314,24 @@ TEST (RoomEngineTest, RunawayOutputSilencesTheBlockAndTheNextStartsAfresh)
             ASSERT_EQ (v, 0.0f);
     }
 
+    // Any sample of either output counts, the last of a block whose length is no multiple of
+    // four among them.
+    for (int bad = 0; bad < 7; ++bad)
+        for (bool right : { false, true })
+        {
+            auto e = makeEngine();
+            setNeutral (e->params);
+            std::vector<float> l (7, 0.5f), r (7, 0.5f);
+            run (*e, l, &r, 0);
+            (right ? r : l)[size_t (bad)] = -20000.0f;
+            const auto out = run (*e, l, &r, 7);
+            for (size_t i = 0; i < l.size(); ++i)
+            {
+                ASSERT_EQ (out.l[i], 0.0f) << bad << " " << right << " " << i;
+                ASSERT_EQ (out.r[i], 0.0f) << bad << " " << right << " " << i;
+            }
+        }
+
     // 10000 itself is within the limit.
     auto e = makeEngine();
     setNeutral (e->params);
