@@ -123,6 +123,7 @@ private:
 struct GainLanes
 {
     Float4 linear, step, target, output, coefficient;
+    bool allRamping = false; ///< every lane's linear part ramps and none has reached its target
 
     void load (const std::array<const GainRamp*, 4>& ramps) noexcept
     {
@@ -132,6 +133,7 @@ struct GainLanes
         target = lanes ([] (const GainRamp& g) { return g.target; });
         output = lanes ([] (const GainRamp& g) { return g.output; });
         coefficient = lanes ([] (const GainRamp& g) { return g.coefficient; });
+        allRamping = std::experimental::all_of (step != 0.0f);
     }
 
     /** One sample of every lane; returns the gains to apply. A steady lane (no step, the output
@@ -139,6 +141,20 @@ struct GainLanes
     [[gnu::always_inline]] Float4 next() noexcept
     {
         using std::experimental::where;
+        if (allRamping)
+        {
+            // While every lane ramps short of its target no lane can land: the outputs only
+            // follow. The sample in which a lane reaches its target takes the full step below.
+            const Float4 stepped = linear + step;
+            const auto past = (step > 0.0f & stepped >= target) | (step < 0.0f & stepped <= target);
+            if (std::experimental::none_of (past))
+            {
+                linear = stepped;
+                output = output + (linear - output) * coefficient;
+                return output;
+            }
+            allRamping = false;
+        }
         where (step != 0.0f, linear) += step;
         const auto past = (step > 0.0f & linear >= target) | (step < 0.0f & linear <= target);
         where (past, linear) = target;
