@@ -742,14 +742,26 @@ struct EarlyReflections::UnitGroup
         }
     }
 
-    /** One sample of the four units; with stepping, the coefficients first take their
-        ramp step (as stepRamps). */
-    template <bool withSteps>
+    /** How a sample's coefficients move before it is filtered: not at all, as stepRamps, or
+        (while no lane finishes) by their run steps alone, which leave the lanes that do not
+        step unchanged, so that no test is needed. */
+    enum class Steps { none, masked, plain };
+
+    /** One sample of the four units, the coefficients first taking their ramp step. */
+    template <Steps steps>
     [[gnu::always_inline]] void process (Float4& x, const Float4& diffusion) noexcept
     {
-        if constexpr (withSteps)
+        if constexpr (steps == Steps::masked)
+        {
             if (anyStepping || anyFinishing)
                 stepRamps();
+        }
+        else if constexpr (steps == Steps::plain)
+        {
+#pragma GCC unroll 12
+            for (std::size_t k = 0; k < coefficientCount; ++k)
+                c[k] += runStep[k];
+        }
         const Float4 y = c[0] * x + lowS1;
         lowS1 = c[1] * x - c[3] * y + lowS2;
         lowS2 = c[2] * x - c[4] * y;
@@ -948,10 +960,13 @@ int EarlyReflections::wholeQuads (std::array<UnitGroup, 2>& groups, LaneRamps& r
     const auto quad = [&diffusion] (UnitGroup& g, Float4& r0, Float4& r1, Float4& r2, Float4& r3) __attribute__ ((always_inline))
     {
         transpose4 (r0, r1, r2, r3);
-        g.process<withSteps> (r0, diffusion);
-        g.process<withSteps> (r1, diffusion);
-        g.process<withSteps> (r2, diffusion);
-        g.process<withSteps> (r3, diffusion);
+        // While the masks hold for whole quads no lane finishes (a finishing lane holds its
+        // masks for one sample).
+        constexpr auto steps = withSteps ? UnitGroup::Steps::plain : UnitGroup::Steps::none;
+        g.process<steps> (r0, diffusion);
+        g.process<steps> (r1, diffusion);
+        g.process<steps> (r2, diffusion);
+        g.process<steps> (r3, diffusion);
         transpose4 (r0, r1, r2, r3);
     };
     int k = from;
@@ -1054,17 +1069,17 @@ void EarlyReflections::filterUnits (float* wetL, float* wetR, int n) noexcept
             if (ramping && ! interpolating)
             {
                 ramps.nextSample (groups);
-                groups[0].process<true> (a[std::size_t (j)], diffusion);
+                groups[0].process<UnitGroup::Steps::masked> (a[std::size_t (j)], diffusion);
                 if (second)
-                    groups[1].process<true> (b[std::size_t (j)], diffusion);
+                    groups[1].process<UnitGroup::Steps::masked> (b[std::size_t (j)], diffusion);
                 ramping = ramps.running();
                 continue;
             }
             if (ramping)
                 ramping = interpolateUnitRamps (groups);
-            groups[0].process<false> (a[std::size_t (j)], diffusion);
+            groups[0].process<UnitGroup::Steps::none> (a[std::size_t (j)], diffusion);
             if (second)
-                groups[1].process<false> (b[std::size_t (j)], diffusion);
+                groups[1].process<UnitGroup::Steps::none> (b[std::size_t (j)], diffusion);
         }
         transpose4 (a[0], a[1], a[2], a[3]);
 
