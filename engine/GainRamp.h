@@ -58,6 +58,24 @@ struct GainRamp
     {
         GainRamp ra = a, rb = b;
         int k = 0;
+        if ((ra.step > 0.0f || ra.step < 0.0f) && (rb.step > 0.0f || rb.step < 0.0f))
+        {
+            // Both ramp, each in one direction: the test for its target is one comparison, and
+            // the steps stay until one of them gets there.
+            const bool upA = ra.step > 0.0f, upB = rb.step > 0.0f;
+            for (; k < n; ++k)
+            {
+                const float linearA = ra.linear + ra.step, linearB = rb.linear + rb.step;
+                if ((upA ? linearA >= ra.target : linearA <= ra.target) || (upB ? linearB >= rb.target : linearB <= rb.target))
+                    break; // that sample as nextRamping() takes it, below
+                ra.linear = linearA;
+                rb.linear = linearB;
+                ra.output = ra.output + (ra.linear - ra.output) * ra.coefficient;
+                rb.output = rb.output + (rb.linear - rb.output) * rb.coefficient;
+                outA[k] = ra.output;
+                outB[k] = rb.output;
+            }
+        }
         for (; k < n && ra.step != 0.0f && rb.step != 0.0f; ++k)
         {
             outA[k] = ra.nextRamping();
