@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace sennwick::engine
@@ -394,9 +395,23 @@ void EarlyReflections::classifyFade() noexcept
         const Tap& t = taps[std::size_t (k)];
         const auto i = std::size_t (at[rules[std::size_t (k)]]++);
         fadeTerms.tap[i] = std::int16_t (k);
+        fadeTerms.slotOfTap[std::size_t (k)] = std::int16_t (i);
         fadeTerms.A[i] = t.fromGain;
         fadeTerms.B[i] = t.toGain;
         fadeTerms.r[i] = t.correlation;
+
+        // The tap's reads take their weights and steps from its slot.
+        auto r = std::size_t (fadeReadOfTap[std::size_t (k)]);
+        if (t.fromGain != 0.0f)
+        {
+            fadeReads[r].weight = &fadeTerms.weightFrom[i];
+            fadeReads[r++].slope = &fadeTerms.stepFrom[i];
+        }
+        if (t.toGain != 0.0f)
+        {
+            fadeReads[r].weight = &fadeTerms.weightTo[i];
+            fadeReads[r].slope = &fadeTerms.stepTo[i];
+        }
     }
 }
 
@@ -438,15 +453,18 @@ void EarlyReflections::crossfadeSegment() noexcept
             const Double2 stepFrom = (fromEnd - fromStart) / double (segmentLength);
             const Double2 stepTo = (toEnd - toStart) / double (segmentLength);
 
-            for (std::size_t l = 0; l < 2; ++l)
-                if (const int index = fadeTerms.tap[i + l]; index >= 0)
-                {
-                    Tap& tap = taps[std::size_t (index)];
-                    tap.weightFrom = float (fromStart[l]);
-                    tap.weightTo = float (toStart[l]);
-                    tap.stepFrom = float (stepFrom[l]);
-                    tap.stepTo = float (stepTo[l]);
-                }
+            // Both lanes as floats side by side, into the slots the reads take them from.
+            const auto store = [i] (const Double2& v, FadeTerms::FloatColumn& column)
+            {
+                using RawDouble2 = double __attribute__ ((vector_size (16)));
+                using RawFloat2 = float __attribute__ ((vector_size (8)));
+                const RawFloat2 f = __builtin_convertvector (static_cast<RawDouble2> (v), RawFloat2);
+                std::memcpy (&column[i], &f, sizeof (f));
+            };
+            store (fromStart, fadeTerms.weightFrom);
+            store (toStart, fadeTerms.weightTo);
+            store (stepFrom, fadeTerms.stepFrom);
+            store (stepTo, fadeTerms.stepTo);
         }
     };
     pairs (FadeTerms::keepsPower, [] (auto&... args) { powerWeightsAt (args...); });
@@ -524,11 +542,27 @@ void EarlyReflections::groupFadeReads() noexcept
         fadeReadOfTap[std::size_t (k)] = std::int16_t (r);
         fadeReadsEveryTapTwice = fadeReadsEveryTapTwice && t.fromGain != 0.0f && t.toGain != 0.0f;
         const float* const line = inputLines[t.channel].data();
+        // The weights and steps are those of the tap's slot, set when the crossfade's terms are
+        // laid out.
         if (t.fromGain != 0.0f)
-            fadeReads[std::size_t (r++)] = { line, &t.weightFrom, &t.stepFrom, t.fromDelay };
+            fadeReads[std::size_t (r++)] = { line, nullptr, nullptr, t.fromDelay };
         if (t.toGain != 0.0f)
-            fadeReads[std::size_t (r++)] = { line, &t.weightTo, &t.stepTo, t.toDelay };
+            fadeReads[std::size_t (r++)] = { line, nullptr, nullptr, t.toDelay };
     }
+}
+
+EarlyReflections::Tap EarlyReflections::tap (int i) const noexcept
+{
+    Tap t = taps[std::size_t (i)];
+    if (isCrossfading())
+    {
+        const auto slot = std::size_t (fadeTerms.slotOfTap[std::size_t (i)]);
+        t.weightFrom = fadeTerms.weightFrom[slot];
+        t.weightTo = fadeTerms.weightTo[slot];
+        t.stepFrom = fadeTerms.stepFrom[slot];
+        t.stepTo = fadeTerms.stepTo[slot];
+    }
+    return t;
 }
 
 void EarlyReflections::loadTaps (const ReflectionList& list) noexcept
@@ -680,11 +714,11 @@ void EarlyReflections::process (const float* inL, const float* inR, int channels
         // A segment that ends here gets its next weights from crossfadeSegment or
         // compactTaps; one that a block boundary splits goes on from where it is.
         if (len < toBoundary)
-            for (int k = 0; k < count; ++k)
+            for (int i = 0; i < fadeTerms.ruleStart[FadeTerms::ruleCount]; ++i)
             {
-                Tap& t = taps[std::size_t (k)];
-                t.weightFrom += float (len) * t.stepFrom;
-                t.weightTo += float (len) * t.stepTo;
+                const auto at = std::size_t (i);
+                fadeTerms.weightFrom[at] += float (len) * fadeTerms.stepFrom[at];
+                fadeTerms.weightTo[at] += float (len) * fadeTerms.stepTo[at];
             }
 
         offset += len;

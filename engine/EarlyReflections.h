@@ -22,7 +22,8 @@ class EarlyReflections
 {
 public:
     /** One tap as it is rendered. A settled tap has fromDelay = toDelay and
-        fromGain = toGain = weightFrom. */
+        fromGain = toGain = weightFrom. While a crossfade runs, tap() gives its reads' current
+        weights and steps, which the renderer keeps with the crossfade's terms. */
     struct Tap
     {
         std::uint32_t key = 0;
@@ -72,7 +73,7 @@ public:
     bool isCrossfading() const noexcept { return crossfadeLength > 0; }
     int crossfadeSamples() const noexcept { return crossfadeLength; }
     int tapCount() const noexcept { return count; }
-    const Tap& tap (int i) const noexcept { return taps[std::size_t (i)]; }
+    Tap tap (int i) const noexcept;
     int maxDelay() const noexcept { return maxTapDelay; }
 
 private:
@@ -165,7 +166,11 @@ private:
         static constexpr std::size_t slots = ReflectionList::maxTaps + ruleCount;
         using Column = std::array<double, slots>;
         alignas (16) Column A {}, B {}, r {}, endFrom {}, endTo {};
+        // The reads' weights where the current segment starts and their steps, as rendered.
+        using FloatColumn = std::array<float, slots>;
+        alignas (16) FloatColumn weightFrom {}, weightTo {}, stepFrom {}, stepTo {};
         std::array<std::int16_t, slots> tap {};
+        std::array<std::int16_t, ReflectionList::maxTaps> slotOfTap {};
         std::array<int, ruleCount + 1> ruleStart {};
     };
     FadeTerms fadeTerms {};
