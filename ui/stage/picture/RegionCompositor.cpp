@@ -218,16 +218,22 @@ struct RegionCompositor::FrameJob
         const auto* bottom = owner.totalGrid16.data() + (size_t) a * (size_t) gridW * 3;
         const auto* mask = scene.coverMask.data() + (size_t) y * (size_t) scene.grid.pixelW;
 
+        // In locals: the byte stores below may alias anything the compiler cannot see past, and
+        // it would load every member and table again for each pixel.
+        const std::uint8_t* const display = toDisplay.data();
+        const int* const linear = lin16.data();
+        std::uint32_t* const light = rowLight.data();
         for (const auto& span : rowSpans[(size_t) (y - rowsCovered.getY())])
         {
             const auto& region = regions[(size_t) span.region];
+            const int x0 = span.x0, x1 = span.x1;
             if (! region.anyFloor)
             {
-                std::memcpy (out + (size_t) span.x0 * 4, in + (size_t) span.x0 * 4, (size_t) (span.x1 - span.x0) * 4);
+                std::memcpy (out + (size_t) x0 * 4, in + (size_t) x0 * 4, (size_t) (x1 - x0) * 4);
                 continue;
             }
-            for (int k = 3 * region.c0; k < 3 * region.c1; ++k)
-                rowLight[(size_t) k] = top[k] * (256 - wy) + wy * bottom[k];
+            for (int k = 3 * region.c0, last = 3 * region.c1; k < last; ++k)
+                light[k] = top[k] * (256 - wy) + wy * bottom[k];
 
             const int* index = colIndex.data() + region.columns - region.area.getX();
             const int* next = colNext.data() + region.columns - region.area.getX();
@@ -237,7 +243,7 @@ struct RegionCompositor::FrameJob
             // of the unsigned difference cancels out.
             int cell = -1;
             std::uint32_t l0 = 0, l1 = 0, l2 = 0, d0 = 0, d1 = 0, d2 = 0;
-            for (int x = span.x0; x < span.x1; ++x)
+            for (int x = x0; x < x1; ++x)
             {
                 auto* px = out + (size_t) x * 4;
                 const auto* bx = in + (size_t) x * 4;
@@ -252,8 +258,8 @@ struct RegionCompositor::FrameJob
                 if (index[x] != cell)
                 {
                     cell = index[x];
-                    const std::uint32_t* left = rowLight.data() + cell;
-                    const std::uint32_t* right = rowLight.data() + next[x];
+                    const std::uint32_t* left = light + cell;
+                    const std::uint32_t* right = light + next[x];
                     l0 = left[0] << 8, l1 = left[1] << 8, l2 = left[2] << 8;
                     d0 = right[0] - left[0], d1 = right[1] - left[1], d2 = right[2] - left[2];
                 }
@@ -267,13 +273,14 @@ struct RegionCompositor::FrameJob
                     continue;
                 }
                 const int keep = 255 - m;
-                const auto add = [&] (int byte, std::uint32_t light) {
-                    const int l = m == 0 ? (int) light : (int) light * keep / 255;
-                    px[byte] = l == 0 ? bx[byte] : toDisplay[(size_t) std::min (lin16[bx[byte]] + l, 65535)];
+                const auto add = [&] (int byte, std::uint32_t value) {
+                    const int l = m == 0 ? (int) value : (int) value * keep / 255;
+                    return (std::uint8_t) (l == 0 ? bx[byte] : display[std::min (linear[bx[byte]] + l, 65535)]);
                 };
-                add (kRed, red);
-                add (kGreen, green);
-                add (kBlue, blue);
+                const std::uint8_t r = add (kRed, red), g = add (kGreen, green), b = add (kBlue, blue);
+                px[kRed] = r;
+                px[kGreen] = g;
+                px[kBlue] = b;
                 px[kAlpha] = 255;
             }
         }
@@ -303,43 +310,57 @@ struct RegionCompositor::FrameJob
                     const auto* d = layer.display.data()
                                   + (rowStart + (size_t) (x0 - layer.rect.getX())) * (size_t) layer.channels;
                     const int* q = owner.tintTables.data() + item.tintOffset;
+                    const Tables tables { toDisplay.data(), lin16.data() };
                     if (layer.channels == 1)
                     {
                         for (int x = x0; x < x1; ++x, ++d, px += 4)
                         {
                             const int* t = q + *d * 3;
-                            addLight (px, t[0], t[1], t[2]);
+                            addLight (tables, px, t[0], t[1], t[2]);
                         }
                         continue;
                     }
                     const float* f = owner.channelTables.data() + item.channelOffset;
+                    // In locals, as the byte stores would have every field read again per pixel.
+                    const bool whitens = item.whitens;
+                    const int w0 = item.whiteBytes[0], w1 = item.whiteBytes[1], w2 = item.whiteBytes[2];
+                    const float from = item.tint[3], full = item.tint[4];
                     for (int x = x0; x < x1; ++x, d += 3, px += 4)
                     {
-                        if (item.whitens
-                            && (d[0] >= item.whiteBytes[0] || d[1] >= item.whiteBytes[1] || d[2] >= item.whiteBytes[2]))
+                        if (whitens && (d[0] >= w0 || d[1] >= w1 || d[2] >= w2))
                         {
                             float c[3] = { f[d[0]], f[256 + d[1]], f[512 + d[2]] };
-                            whiten (c[0], c[1], c[2], item.tint[3], item.tint[4]);
-                            addLight (px, quantise16 (c[0]), quantise16 (c[1]), quantise16 (c[2]));
+                            whiten (c[0], c[1], c[2], from, full);
+                            addLight (tables, px, quantise16 (c[0]), quantise16 (c[1]), quantise16 (c[2]));
                         }
                         else
-                            addLight (px, q[d[0]], q[256 + d[1]], q[512 + d[2]]);
+                            addLight (tables, px, q[d[0]], q[256 + d[1]], q[512 + d[2]]);
                     }
                 }
             }
         }
     }
 
+    /** The two tables a pixel's light goes through, by pointer for the inner loops. */
+    struct Tables
+    {
+        const std::uint8_t* toDisplay;
+        const int* lin16;
+    };
+
     /** Adds 16-bit linear light to a picture pixel, through linear light and back. Adding
         nothing leaves every byte as it is (they all survive the trip); the alpha of every
         picture pixel is 255 already, as the base pass leaves it. */
-    void addLight (std::uint8_t* px, int red, int green, int blue) const noexcept
+    static void addLight (Tables t, std::uint8_t* px, int red, int green, int blue) noexcept
     {
         if ((red | green | blue) == 0)
             return;
-        px[kRed] = toDisplay[(size_t) std::min (lin16[px[kRed]] + red, 65535)];
-        px[kGreen] = toDisplay[(size_t) std::min (lin16[px[kGreen]] + green, 65535)];
-        px[kBlue] = toDisplay[(size_t) std::min (lin16[px[kBlue]] + blue, 65535)];
+        const std::uint8_t r = t.toDisplay[std::min (t.lin16[px[kRed]] + red, 65535)];
+        const std::uint8_t g = t.toDisplay[std::min (t.lin16[px[kGreen]] + green, 65535)];
+        const std::uint8_t b = t.toDisplay[std::min (t.lin16[px[kBlue]] + blue, 65535)];
+        px[kRed] = r;
+        px[kGreen] = g;
+        px[kBlue] = b;
     }
 };
 
