@@ -144,6 +144,14 @@ void paintRays (juce::Graphics& g, const OverlayMark& mark, const OverlayScene& 
         const auto bounds = rayBounds (ray, reach);
         if (! g.clipRegionIntersects (bounds[0]) && ! g.clipRegionIntersects (bounds[1]))
             continue;
+        // Every stroke is clipped to the area being painted, which on a busy frame is many
+        // rectangles; cut down to the ray's own reach first, so each stroke meets only the few
+        // that cross it. The ray draws nothing outside that reach.
+        const juce::Graphics::ScopedSaveState state (g);
+        juce::RectangleList<int> own;
+        own.add (bounds[0]);
+        own.add (bounds[1]);
+        g.reduceClipRegion (own);
         juce::Path path;
         path.startNewSubPath (ray.source);
         path.lineTo (ray.point);
