@@ -68,21 +68,25 @@ int quantise16 (float value) noexcept
     return (int) (value * 65535.0f + 0.5f);
 }
 
+std::array<juce::Rectangle<int>, 3> sourceParts (const SourceLayers& layers, const PictureGrid& grid)
+{
+    const juce::Rectangle<int> picture (0, 0, grid.pixelW, grid.pixelH);
+    const auto& cells = layers.floorLight.rect;
+    const int cs = grid.cellSize;
+    juce::Rectangle<int> floor;
+    if (hasSize (cells))
+        floor = { (cells.getX() - 1) * cs, (cells.getY() - 1) * cs, (cells.getWidth() + 2) * cs, (cells.getHeight() + 2) * cs };
+    return { floor.getIntersection (picture), layers.emitLayer.rect.getIntersection (picture),
+             layers.reflectLayer.rect.getIntersection (picture) };
+}
+
 juce::Rectangle<int> sourceBounds (const SourceLayers& layers, const PictureGrid& grid)
 {
     juce::Rectangle<int> bounds;
-    const auto add = [&bounds] (juce::Rectangle<int> r) {
+    for (const auto& r : sourceParts (layers, grid))
         if (hasSize (r))
             bounds = bounds.isEmpty() ? r : bounds.getUnion (r);
-    };
-    const auto& cells = layers.floorLight.rect;
-    const int cs = grid.cellSize;
-    if (hasSize (cells))
-        add ({ (cells.getX() - 1) * cs, (cells.getY() - 1) * cs, (cells.getWidth() + 2) * cs,
-               (cells.getHeight() + 2) * cs });
-    add (layers.emitLayer.rect);
-    add (layers.reflectLayer.rect);
-    return bounds.getIntersection ({ 0, 0, grid.pixelW, grid.pixelH });
+    return bounds;
 }
 
 // One frame's regions. Every region keeps the cell range and column tables it would have on

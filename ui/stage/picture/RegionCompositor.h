@@ -6,6 +6,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -52,7 +53,11 @@ private:
     std::vector<float> channelTables;       ///< 256 x 3 per three-channel layer: its linear light per byte
 };
 
-/** The picture rectangle that a source's floor light and layers can touch. */
+/** The picture rectangles that a source's floor light, glowing layer and reflection can each
+    touch, inside the picture; empty for a part it does not have. */
+std::array<juce::Rectangle<int>, 3> sourceParts (const SourceLayers& layers, const PictureGrid& grid);
+
+/** The picture rectangle that a source's floor light and layers can touch: its parts' union. */
 juce::Rectangle<int> sourceBounds (const SourceLayers& layers, const PictureGrid& grid);
 
 /** The 16-bit quantisation of a linear value: 0 at or below 0, 65535 at or above 1. */

@@ -445,7 +445,11 @@ juce::RectangleList<int> StageRenderer::render (const std::vector<float>& glow)
             lastGlow[i] = level;
         else if (std::abs (level - lastGlow[i]) > 1.0f / 1024.0f)
         {
-            changed.push_back (boundsOf ((int) i));
+            // Each part on its own: the box around all three would take in picture that none
+            // of this source's light reaches.
+            for (const auto& part : sourceParts (layers[i], grid))
+                if (hasSize (part))
+                    changed.push_back (part);
             lastGlow[i] = level;
         }
     }

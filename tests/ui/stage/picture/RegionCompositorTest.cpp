@@ -171,6 +171,10 @@ TEST (RegionCompositor, SourceBoundsJoinFloorLightAndLayersInsideThePicture)
     EXPECT_EQ (sourceBounds (layers, grid), juce::Rectangle<int> (4, 6, 8, 8));
     layers.emitLayer.rect = { 30, 15, 20, 20 };
     EXPECT_EQ (sourceBounds (layers, grid), juce::Rectangle<int> (4, 6, 36, 14));
+    const auto parts = sourceParts (layers, grid);
+    EXPECT_EQ (parts[0], juce::Rectangle<int> (4, 6, 8, 8)) << "the floor light, a cell wider all round";
+    EXPECT_EQ (parts[1], juce::Rectangle<int> (30, 15, 10, 5)) << "the glowing layer, inside the picture";
+    EXPECT_TRUE (parts[2].isEmpty()) << "no reflection";
 }
 
 TEST (RegionCompositor, ManyRegionsAtOnceEqualEachRegionAlone)
