@@ -214,6 +214,7 @@ struct RegionCompositor::FrameJob
 
         auto* out = picture->getLinePointer (y);
         const auto* in = base->getLinePointer (y);
+        const int os = picture->pixelStride, is = base->pixelStride;
         const double fy = (y + 0.5) / cs - 0.5;
         const int b = std::clamp ((int) std::floor (fy), 0, gridH - 1);
         const int a = std::min (b + 1, gridH - 1);
@@ -233,7 +234,11 @@ struct RegionCompositor::FrameJob
             const int x0 = span.x0, x1 = span.x1;
             if (! region.anyFloor)
             {
-                std::memcpy (out + (size_t) x0 * 4, in + (size_t) x0 * 4, (size_t) (x1 - x0) * 4);
+                if (os == is)
+                    std::memcpy (out + (size_t) x0 * (size_t) os, in + (size_t) x0 * (size_t) is, (size_t) (x1 - x0) * (size_t) os);
+                else
+                    for (int x = x0; x < x1; ++x)
+                        copyPixel (out + (size_t) x * (size_t) os, in + (size_t) x * (size_t) is, os);
                 continue;
             }
             for (int k = 3 * region.c0, last = 3 * region.c1; k < last; ++k)
@@ -249,14 +254,14 @@ struct RegionCompositor::FrameJob
             std::uint32_t l0 = 0, l1 = 0, l2 = 0, d0 = 0, d1 = 0, d2 = 0;
             for (int x = x0; x < x1; ++x)
             {
-                auto* px = out + (size_t) x * 4;
-                const auto* bx = in + (size_t) x * 4;
+                auto* px = out + (size_t) x * (size_t) os;
+                const auto* bx = in + (size_t) x * (size_t) is;
                 const int m = mask[x];
                 // No light here: the base pixel as it is (every byte survives the trip to
                 // linear light and back, so this is what the tables would give).
                 if (m == 255)
                 {
-                    std::memcpy (px, bx, 4);
+                    copyPixel (px, bx, os);
                     continue;
                 }
                 if (index[x] != cell)
@@ -273,7 +278,7 @@ struct RegionCompositor::FrameJob
                 const std::uint32_t blue = (l2 + wx * d2) >> 16;
                 if ((red | green | blue) == 0)
                 {
-                    std::memcpy (px, bx, 4);
+                    copyPixel (px, bx, os);
                     continue;
                 }
                 const int keep = 255 - m;
@@ -285,7 +290,8 @@ struct RegionCompositor::FrameJob
                 px[kRed] = r;
                 px[kGreen] = g;
                 px[kBlue] = b;
-                px[kAlpha] = 255;
+                if (os == 4)
+                    px[kAlpha] = 255;
             }
         }
     }
@@ -304,20 +310,21 @@ struct RegionCompositor::FrameJob
                 if (run->row < rowsCovered.getY() || run->row >= rowsCovered.getBottom())
                     continue;
                 auto* out = picture->getLinePointer (run->row);
+                const int os = picture->pixelStride;
                 const size_t rowStart = (size_t) (run->row - layer.rect.getY()) * (size_t) layer.rect.getWidth();
                 for (const auto& span : rowSpans[(size_t) (run->row - rowsCovered.getY())])
                 {
                     const int x0 = std::max (run->x0, span.x0), x1 = std::min (run->x1, span.x1);
                     if (x0 >= x1)
                         continue;
-                    auto* px = out + (size_t) x0 * 4;
+                    auto* px = out + (size_t) x0 * (size_t) os;
                     const auto* d = layer.display.data()
                                   + (rowStart + (size_t) (x0 - layer.rect.getX())) * (size_t) layer.channels;
                     const int* q = owner.tintTables.data() + item.tintOffset;
                     const Tables tables { toDisplay.data(), lin16.data() };
                     if (layer.channels == 1)
                     {
-                        for (int x = x0; x < x1; ++x, ++d, px += 4)
+                        for (int x = x0; x < x1; ++x, ++d, px += os)
                         {
                             const int* t = q + *d * 3;
                             addLight (tables, px, t[0], t[1], t[2]);
@@ -329,7 +336,7 @@ struct RegionCompositor::FrameJob
                     const bool whitens = item.whitens;
                     const int w0 = item.whiteBytes[0], w1 = item.whiteBytes[1], w2 = item.whiteBytes[2];
                     const float from = item.tint[3], full = item.tint[4];
-                    for (int x = x0; x < x1; ++x, d += 3, px += 4)
+                    for (int x = x0; x < x1; ++x, d += 3, px += os)
                     {
                         if (whitens && (d[0] >= w0 || d[1] >= w1 || d[2] >= w2))
                         {
@@ -345,6 +352,16 @@ struct RegionCompositor::FrameJob
         }
     }
 
+    /** A base pixel (blue, green, red, 255) as it is into a picture pixel of stride bytes. */
+    static void copyPixel (std::uint8_t* px, const std::uint8_t* bx, int stride) noexcept
+    {
+        px[0] = bx[0];
+        px[1] = bx[1];
+        px[2] = bx[2];
+        if (stride == 4)
+            px[3] = bx[3];
+    }
+
     /** The two tables a pixel's light goes through, by pointer for the inner loops. */
     struct Tables
     {
@@ -353,8 +370,8 @@ struct RegionCompositor::FrameJob
     };
 
     /** Adds 16-bit linear light to a picture pixel, through linear light and back. Adding
-        nothing leaves every byte as it is (they all survive the trip); the alpha of every
-        picture pixel is 255 already, as the base pass leaves it. */
+        nothing leaves every byte as it is (they all survive the trip); the alpha of an ARGB
+        picture's pixel is 255 already, as the base pass leaves it. */
     static void addLight (Tables t, std::uint8_t* px, int red, int green, int blue) noexcept
     {
         if ((red | green | blue) == 0)

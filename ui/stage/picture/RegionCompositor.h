@@ -22,8 +22,8 @@ struct CompositeScene
     const std::vector<SourceLayers>& layers;
     const std::vector<float>& glow;                 ///< per source, 0..1
     const std::vector<std::uint8_t>& coverMask;     ///< pixelW x pixelH bytes
-    const juce::Image& base;
-    juce::Image& picture;
+    const juce::Image& base;                        ///< ARGB, opaque
+    juce::Image& picture;                           ///< RGB or ARGB, the size of base
 };
 
 /** Rebuilds rectangles of the picture from the base picture, every source's floor light

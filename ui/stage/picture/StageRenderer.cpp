@@ -209,12 +209,18 @@ void StageRenderer::rebuild()
     } layerJob { *this };
     bandPool.run ((int) n, &LayerJob::run, &layerJob);
 
-    picture = juce::Image (juce::Image::ARGB, grid.pixelW, grid.pixelH, false);
+    // Opaque RGB: the view draws it as a plain copy, with nothing to blend.
+    picture = juce::Image (juce::Image::RGB, grid.pixelW, grid.pixelH, false, juce::SoftwareImageType());
     {
         const juce::Image::BitmapData from (base, juce::Image::BitmapData::readOnly);
         juce::Image::BitmapData to (picture, juce::Image::BitmapData::writeOnly);
         for (int y = 0; y < grid.pixelH; ++y)
-            std::memcpy (to.getLinePointer (y), from.getLinePointer (y), (size_t) grid.pixelW * 4);
+        {
+            const auto* in = from.getLinePointer (y);
+            auto* out = to.getLinePointer (y);
+            for (int x = 0; x < grid.pixelW; ++x)
+                std::memcpy (out + (size_t) x * 3, in + (size_t) x * 4, 3);
+        }
     }
 
     compositor.reset (grid);
