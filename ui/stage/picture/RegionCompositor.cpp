@@ -92,7 +92,9 @@ juce::Rectangle<int> sourceBounds (const SourceLayers& layers, const PictureGrid
 // One frame's regions. Every region keeps the cell range and column tables it would have on
 // its own; the passes run over the rows of all regions together. Regions do not overlap (a
 // RectangleList keeps them apart), so no pixel is written twice.
-struct RegionCompositor::FrameJob
+// What a frame's job fills in, kept from frame to frame so that its vectors (one per row) are
+// not made and freed again every frame. Only the first rows of the span lists are a frame's.
+struct RegionCompositor::FrameStore
 {
     struct Region
     {
@@ -106,13 +108,42 @@ struct RegionCompositor::FrameJob
         int x0, x1, region;
     };
 
-    RegionCompositor& owner;
-    const CompositeScene& scene;
     std::vector<Region> regions;
     std::vector<int> colIndex, colNext, colWeight;
+    std::vector<std::vector<Span>> rowSpans, cellRowSpans;
+
+    void clear()
+    {
+        regions.clear();
+        colIndex.clear();
+        colNext.clear();
+        colWeight.clear();
+    }
+
+    /** The first rows lists of spans, empty. */
+    static void clearRows (std::vector<std::vector<Span>>& spans, int rows)
+    {
+        if (spans.size() < (size_t) rows)
+            spans.resize ((size_t) rows);
+        for (int r = 0; r < rows; ++r)
+            spans[(size_t) r].clear();
+    }
+};
+
+struct RegionCompositor::FrameJob
+{
+    using Region = FrameStore::Region;
+    using Span = FrameStore::Span;
+
+    RegionCompositor& owner;
+    const CompositeScene& scene;
+    std::vector<Region>& regions = owner.store->regions;
+    std::vector<int>& colIndex = owner.store->colIndex;
+    std::vector<int>& colNext = owner.store->colNext;
+    std::vector<int>& colWeight = owner.store->colWeight;
     juce::Rectangle<int> rowsCovered, cellsCovered;
-    std::vector<std::vector<Span>> rowSpans;      // per picture row of rowsCovered
-    std::vector<std::vector<Span>> cellRowSpans;  // per grid row of cellsCovered, cell columns
+    std::vector<std::vector<Span>>& rowSpans = owner.store->rowSpans;         // per picture row of rowsCovered
+    std::vector<std::vector<Span>>& cellRowSpans = owner.store->cellRowSpans; // per grid row of cellsCovered, cell columns
     juce::Image::BitmapData* picture = nullptr;
     const juce::Image::BitmapData* base = nullptr;
     std::vector<ListedLayer> listed;
@@ -385,6 +416,12 @@ struct RegionCompositor::FrameJob
     }
 };
 
+RegionCompositor::RegionCompositor() : store (std::make_unique<FrameStore>())
+{
+}
+
+RegionCompositor::~RegionCompositor() = default;
+
 void RegionCompositor::reset (const PictureGrid& grid)
 {
     const size_t values = (size_t) std::max (0, grid.gridW) * (size_t) std::max (0, grid.gridH) * 3;
@@ -405,6 +442,7 @@ void RegionCompositor::updateRegions (const CompositeScene& scene, const juce::R
         || floorGrid.size() != (size_t) grid.gridW * (size_t) grid.gridH * 3)
         return;
 
+    store->clear();
     FrameJob job { *this, scene };
     const int cs = std::max (1, grid.cellSize);
     for (auto area : list)
@@ -443,8 +481,8 @@ void RegionCompositor::updateRegions (const CompositeScene& scene, const juce::R
         return;
 
     // Which columns of each row (and which cells of each grid row) belong to which region.
-    job.rowSpans.resize ((size_t) job.rowsCovered.getHeight());
-    job.cellRowSpans.resize ((size_t) job.cellsCovered.getHeight());
+    FrameStore::clearRows (job.rowSpans, job.rowsCovered.getHeight());
+    FrameStore::clearRows (job.cellRowSpans, job.cellsCovered.getHeight());
     for (int i = 0; i < (int) job.regions.size(); ++i)
     {
         const auto& region = job.regions[(size_t) i];
@@ -453,17 +491,18 @@ void RegionCompositor::updateRegions (const CompositeScene& scene, const juce::R
         for (int r = region.r0; r < region.r1 && region.c0 < region.c1; ++r)
             job.cellRowSpans[(size_t) (r - job.cellsCovered.getY())].push_back ({ region.c0, region.c1, i });
     }
-    for (auto& spans : job.cellRowSpans)
+    for (int r = 0; r < job.cellsCovered.getHeight(); ++r)
     {
         // Overlapping cell ranges of neighbouring regions are summed once.
+        auto& spans = job.cellRowSpans[(size_t) r];
         std::sort (spans.begin(), spans.end(), [] (const FrameJob::Span& a, const FrameJob::Span& b) { return a.x0 < b.x0; });
-        std::vector<FrameJob::Span> merged;
-        for (const auto& span : spans)
-            if (! merged.empty() && span.x0 <= merged.back().x1)
-                merged.back().x1 = std::max (merged.back().x1, span.x1);
+        size_t kept = 0;
+        for (size_t k = 0; k < spans.size(); ++k)
+            if (kept > 0 && spans[k].x0 <= spans[kept - 1].x1)
+                spans[kept - 1].x1 = std::max (spans[kept - 1].x1, spans[k].x1);
             else
-                merged.push_back (span);
-        spans = std::move (merged);
+                spans[kept++] = spans[k];
+        spans.resize (kept);
     }
 
     // The layers that light any region, with where their tables go; the tables themselves are

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace sennwick::ui
@@ -33,6 +34,9 @@ struct CompositeScene
 class RegionCompositor
 {
 public:
+    RegionCompositor();
+    ~RegionCompositor();
+
     /** Sizes the light grids for the picture's grid, all zeros. */
     void reset (const PictureGrid& grid);
 
@@ -46,11 +50,16 @@ public:
 
 private:
     struct FrameJob;
+    struct FrameStore;
 
     std::vector<float> floorGrid;           ///< red, green, blue per cell
     std::vector<std::uint16_t> totalGrid16; ///< the same, quantised
     std::vector<int> tintTables;            ///< 256 x 3 per layer of the region: its 16-bit light per byte
     std::vector<float> channelTables;       ///< 256 x 3 per three-channel layer: its linear light per byte
+    std::unique_ptr<FrameStore> store;      ///< a frame's regions, column tables and spans, kept for the next
+
+    RegionCompositor (const RegionCompositor&) = delete;
+    RegionCompositor& operator= (const RegionCompositor&) = delete;
 };
 
 /** The picture rectangles that a source's floor light, glowing layer and reflection can each
