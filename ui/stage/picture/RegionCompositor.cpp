@@ -236,7 +236,19 @@ struct RegionCompositor::FrameJob
         }
     }
 
+    // The pictures' pixel sizes as constants, so that a pixel is copied in one move and the
+    // loops step by a known size.
     void baseRow (int y)
+    {
+        const bool rgbOut = picture->pixelStride == 3, rgbIn = base->pixelStride == 3;
+        if (rgbOut)
+            rgbIn ? baseRowOf<3, 3> (y) : baseRowOf<3, 4> (y);
+        else
+            rgbIn ? baseRowOf<4, 3> (y) : baseRowOf<4, 4> (y);
+    }
+
+    template <int os, int is>
+    void baseRowOf (int y)
     {
         const int cs = scene.grid.cellSize, gridW = scene.grid.gridW, gridH = scene.grid.gridH;
         thread_local std::vector<std::uint32_t> rowLight;
@@ -245,7 +257,6 @@ struct RegionCompositor::FrameJob
 
         auto* out = picture->getLinePointer (y);
         const auto* in = base->getLinePointer (y);
-        const int os = picture->pixelStride, is = base->pixelStride;
         const double fy = (y + 0.5) / cs - 0.5;
         const int b = std::clamp ((int) std::floor (fy), 0, gridH - 1);
         const int a = std::min (b + 1, gridH - 1);
@@ -265,11 +276,11 @@ struct RegionCompositor::FrameJob
             const int x0 = span.x0, x1 = span.x1;
             if (! region.anyFloor)
             {
-                if (os == is)
+                if constexpr (os == is)
                     std::memcpy (out + (size_t) x0 * (size_t) os, in + (size_t) x0 * (size_t) is, (size_t) (x1 - x0) * (size_t) os);
                 else
                     for (int x = x0; x < x1; ++x)
-                        copyPixel (out + (size_t) x * (size_t) os, in + (size_t) x * (size_t) is, os);
+                        copyPixel<os> (out + (size_t) x * (size_t) os, in + (size_t) x * (size_t) is);
                 continue;
             }
             for (int k = 3 * region.c0, last = 3 * region.c1; k < last; ++k)
@@ -292,7 +303,7 @@ struct RegionCompositor::FrameJob
                 // linear light and back, so this is what the tables would give).
                 if (m == 255)
                 {
-                    copyPixel (px, bx, os);
+                    copyPixel<os> (px, bx);
                     continue;
                 }
                 if (index[x] != cell)
@@ -309,7 +320,7 @@ struct RegionCompositor::FrameJob
                 const std::uint32_t blue = (l2 + wx * d2) >> 16;
                 if ((red | green | blue) == 0)
                 {
-                    copyPixel (px, bx, os);
+                    copyPixel<os> (px, bx);
                     continue;
                 }
                 const int keep = 255 - m;
@@ -321,7 +332,7 @@ struct RegionCompositor::FrameJob
                 px[kRed] = r;
                 px[kGreen] = g;
                 px[kBlue] = b;
-                if (os == 4)
+                if constexpr (os == 4)
                     px[kAlpha] = 255;
             }
         }
@@ -383,14 +394,13 @@ struct RegionCompositor::FrameJob
         }
     }
 
-    /** A base pixel (blue, green, red, 255) as it is into a picture pixel of stride bytes. */
-    static void copyPixel (std::uint8_t* px, const std::uint8_t* bx, int stride) noexcept
+    /** An opaque base pixel (blue, green, red) as it is into a picture pixel of stride bytes. */
+    template <int stride>
+    static void copyPixel (std::uint8_t* px, const std::uint8_t* bx) noexcept
     {
-        px[0] = bx[0];
-        px[1] = bx[1];
-        px[2] = bx[2];
-        if (stride == 4)
-            px[3] = bx[3];
+        std::memcpy (px, bx, 3);
+        if constexpr (stride == 4)
+            px[3] = 255;
     }
 
     /** The two tables a pixel's light goes through, by pointer for the inner loops. */

@@ -23,7 +23,7 @@ struct CompositeScene
     const std::vector<SourceLayers>& layers;
     const std::vector<float>& glow;                 ///< per source, 0..1
     const std::vector<std::uint8_t>& coverMask;     ///< pixelW x pixelH bytes
-    const juce::Image& base;                        ///< ARGB, opaque
+    const juce::Image& base;                        ///< RGB or ARGB, opaque
     juce::Image& picture;                           ///< RGB or ARGB, the size of base
 };
 
