@@ -68,27 +68,33 @@ int quantise16 (float value) noexcept
     return (int) (value * 65535.0f + 0.5f);
 }
 
+std::array<juce::Rectangle<int>, 3> sourceParts (const SourceLayers& layers, const PictureGrid& grid)
+{
+    const juce::Rectangle<int> picture (0, 0, grid.pixelW, grid.pixelH);
+    const auto& cells = layers.floorLight.rect;
+    const int cs = grid.cellSize;
+    juce::Rectangle<int> floor;
+    if (hasSize (cells))
+        floor = { (cells.getX() - 1) * cs, (cells.getY() - 1) * cs, (cells.getWidth() + 2) * cs, (cells.getHeight() + 2) * cs };
+    return { floor.getIntersection (picture), layers.emitLayer.rect.getIntersection (picture),
+             layers.reflectLayer.rect.getIntersection (picture) };
+}
+
 juce::Rectangle<int> sourceBounds (const SourceLayers& layers, const PictureGrid& grid)
 {
     juce::Rectangle<int> bounds;
-    const auto add = [&bounds] (juce::Rectangle<int> r) {
+    for (const auto& r : sourceParts (layers, grid))
         if (hasSize (r))
             bounds = bounds.isEmpty() ? r : bounds.getUnion (r);
-    };
-    const auto& cells = layers.floorLight.rect;
-    const int cs = grid.cellSize;
-    if (hasSize (cells))
-        add ({ (cells.getX() - 1) * cs, (cells.getY() - 1) * cs, (cells.getWidth() + 2) * cs,
-               (cells.getHeight() + 2) * cs });
-    add (layers.emitLayer.rect);
-    add (layers.reflectLayer.rect);
-    return bounds.getIntersection ({ 0, 0, grid.pixelW, grid.pixelH });
+    return bounds;
 }
 
 // One frame's regions. Every region keeps the cell range and column tables it would have on
 // its own; the passes run over the rows of all regions together. Regions do not overlap (a
 // RectangleList keeps them apart), so no pixel is written twice.
-struct RegionCompositor::FrameJob
+// What a frame's job fills in, kept from frame to frame so that its vectors (one per row) are
+// not made and freed again every frame. Only the first rows of the span lists are a frame's.
+struct RegionCompositor::FrameStore
 {
     struct Region
     {
@@ -102,13 +108,42 @@ struct RegionCompositor::FrameJob
         int x0, x1, region;
     };
 
-    RegionCompositor& owner;
-    const CompositeScene& scene;
     std::vector<Region> regions;
     std::vector<int> colIndex, colNext, colWeight;
+    std::vector<std::vector<Span>> rowSpans, cellRowSpans;
+
+    void clear()
+    {
+        regions.clear();
+        colIndex.clear();
+        colNext.clear();
+        colWeight.clear();
+    }
+
+    /** The first rows lists of spans, empty. */
+    static void clearRows (std::vector<std::vector<Span>>& spans, int rows)
+    {
+        if (spans.size() < (size_t) rows)
+            spans.resize ((size_t) rows);
+        for (int r = 0; r < rows; ++r)
+            spans[(size_t) r].clear();
+    }
+};
+
+struct RegionCompositor::FrameJob
+{
+    using Region = FrameStore::Region;
+    using Span = FrameStore::Span;
+
+    RegionCompositor& owner;
+    const CompositeScene& scene;
+    std::vector<Region>& regions = owner.store->regions;
+    std::vector<int>& colIndex = owner.store->colIndex;
+    std::vector<int>& colNext = owner.store->colNext;
+    std::vector<int>& colWeight = owner.store->colWeight;
     juce::Rectangle<int> rowsCovered, cellsCovered;
-    std::vector<std::vector<Span>> rowSpans;      // per picture row of rowsCovered
-    std::vector<std::vector<Span>> cellRowSpans;  // per grid row of cellsCovered, cell columns
+    std::vector<std::vector<Span>>& rowSpans = owner.store->rowSpans;         // per picture row of rowsCovered
+    std::vector<std::vector<Span>>& cellRowSpans = owner.store->cellRowSpans; // per grid row of cellsCovered, cell columns
     juce::Image::BitmapData* picture = nullptr;
     const juce::Image::BitmapData* base = nullptr;
     std::vector<ListedLayer> listed;
@@ -201,7 +236,19 @@ struct RegionCompositor::FrameJob
         }
     }
 
+    // The pictures' pixel sizes as constants, so that a pixel is copied in one move and the
+    // loops step by a known size.
     void baseRow (int y)
+    {
+        const bool rgbOut = picture->pixelStride == 3, rgbIn = base->pixelStride == 3;
+        if (rgbOut)
+            rgbIn ? baseRowOf<3, 3> (y) : baseRowOf<3, 4> (y);
+        else
+            rgbIn ? baseRowOf<4, 3> (y) : baseRowOf<4, 4> (y);
+    }
+
+    template <int os, int is>
+    void baseRowOf (int y)
     {
         const int cs = scene.grid.cellSize, gridW = scene.grid.gridW, gridH = scene.grid.gridH;
         thread_local std::vector<std::uint32_t> rowLight;
@@ -218,16 +265,26 @@ struct RegionCompositor::FrameJob
         const auto* bottom = owner.totalGrid16.data() + (size_t) a * (size_t) gridW * 3;
         const auto* mask = scene.coverMask.data() + (size_t) y * (size_t) scene.grid.pixelW;
 
+        // In locals: the byte stores below may alias anything the compiler cannot see past, and
+        // it would load every member and table again for each pixel.
+        const std::uint8_t* const display = toDisplay.data();
+        const int* const linear = lin16.data();
+        std::uint32_t* const light = rowLight.data();
         for (const auto& span : rowSpans[(size_t) (y - rowsCovered.getY())])
         {
             const auto& region = regions[(size_t) span.region];
+            const int x0 = span.x0, x1 = span.x1;
             if (! region.anyFloor)
             {
-                std::memcpy (out + (size_t) span.x0 * 4, in + (size_t) span.x0 * 4, (size_t) (span.x1 - span.x0) * 4);
+                if constexpr (os == is)
+                    std::memcpy (out + (size_t) x0 * (size_t) os, in + (size_t) x0 * (size_t) is, (size_t) (x1 - x0) * (size_t) os);
+                else
+                    for (int x = x0; x < x1; ++x)
+                        copyPixel<os> (out + (size_t) x * (size_t) os, in + (size_t) x * (size_t) is);
                 continue;
             }
-            for (int k = 3 * region.c0; k < 3 * region.c1; ++k)
-                rowLight[(size_t) k] = top[k] * (256 - wy) + wy * bottom[k];
+            for (int k = 3 * region.c0, last = 3 * region.c1; k < last; ++k)
+                light[k] = top[k] * (256 - wy) + wy * bottom[k];
 
             const int* index = colIndex.data() + region.columns - region.area.getX();
             const int* next = colNext.data() + region.columns - region.area.getX();
@@ -237,23 +294,23 @@ struct RegionCompositor::FrameJob
             // of the unsigned difference cancels out.
             int cell = -1;
             std::uint32_t l0 = 0, l1 = 0, l2 = 0, d0 = 0, d1 = 0, d2 = 0;
-            for (int x = span.x0; x < span.x1; ++x)
+            for (int x = x0; x < x1; ++x)
             {
-                auto* px = out + (size_t) x * 4;
-                const auto* bx = in + (size_t) x * 4;
+                auto* px = out + (size_t) x * (size_t) os;
+                const auto* bx = in + (size_t) x * (size_t) is;
                 const int m = mask[x];
                 // No light here: the base pixel as it is (every byte survives the trip to
                 // linear light and back, so this is what the tables would give).
                 if (m == 255)
                 {
-                    std::memcpy (px, bx, 4);
+                    copyPixel<os> (px, bx);
                     continue;
                 }
                 if (index[x] != cell)
                 {
                     cell = index[x];
-                    const std::uint32_t* left = rowLight.data() + cell;
-                    const std::uint32_t* right = rowLight.data() + next[x];
+                    const std::uint32_t* left = light + cell;
+                    const std::uint32_t* right = light + next[x];
                     l0 = left[0] << 8, l1 = left[1] << 8, l2 = left[2] << 8;
                     d0 = right[0] - left[0], d1 = right[1] - left[1], d2 = right[2] - left[2];
                 }
@@ -263,18 +320,20 @@ struct RegionCompositor::FrameJob
                 const std::uint32_t blue = (l2 + wx * d2) >> 16;
                 if ((red | green | blue) == 0)
                 {
-                    std::memcpy (px, bx, 4);
+                    copyPixel<os> (px, bx);
                     continue;
                 }
                 const int keep = 255 - m;
-                const auto add = [&] (int byte, std::uint32_t light) {
-                    const int l = m == 0 ? (int) light : (int) light * keep / 255;
-                    px[byte] = l == 0 ? bx[byte] : toDisplay[(size_t) std::min (lin16[bx[byte]] + l, 65535)];
+                const auto add = [&] (int byte, std::uint32_t value) {
+                    const int l = m == 0 ? (int) value : (int) value * keep / 255;
+                    return (std::uint8_t) (l == 0 ? bx[byte] : display[std::min (linear[bx[byte]] + l, 65535)]);
                 };
-                add (kRed, red);
-                add (kGreen, green);
-                add (kBlue, blue);
-                px[kAlpha] = 255;
+                const std::uint8_t r = add (kRed, red), g = add (kGreen, green), b = add (kBlue, blue);
+                px[kRed] = r;
+                px[kGreen] = g;
+                px[kBlue] = b;
+                if constexpr (os == 4)
+                    px[kAlpha] = 255;
             }
         }
     }
@@ -293,55 +352,85 @@ struct RegionCompositor::FrameJob
                 if (run->row < rowsCovered.getY() || run->row >= rowsCovered.getBottom())
                     continue;
                 auto* out = picture->getLinePointer (run->row);
+                const int os = picture->pixelStride;
                 const size_t rowStart = (size_t) (run->row - layer.rect.getY()) * (size_t) layer.rect.getWidth();
                 for (const auto& span : rowSpans[(size_t) (run->row - rowsCovered.getY())])
                 {
                     const int x0 = std::max (run->x0, span.x0), x1 = std::min (run->x1, span.x1);
                     if (x0 >= x1)
                         continue;
-                    auto* px = out + (size_t) x0 * 4;
+                    auto* px = out + (size_t) x0 * (size_t) os;
                     const auto* d = layer.display.data()
                                   + (rowStart + (size_t) (x0 - layer.rect.getX())) * (size_t) layer.channels;
                     const int* q = owner.tintTables.data() + item.tintOffset;
+                    const Tables tables { toDisplay.data(), lin16.data() };
                     if (layer.channels == 1)
                     {
-                        for (int x = x0; x < x1; ++x, ++d, px += 4)
+                        for (int x = x0; x < x1; ++x, ++d, px += os)
                         {
                             const int* t = q + *d * 3;
-                            addLight (px, t[0], t[1], t[2]);
+                            addLight (tables, px, t[0], t[1], t[2]);
                         }
                         continue;
                     }
                     const float* f = owner.channelTables.data() + item.channelOffset;
-                    for (int x = x0; x < x1; ++x, d += 3, px += 4)
+                    // In locals, as the byte stores would have every field read again per pixel.
+                    const bool whitens = item.whitens;
+                    const int w0 = item.whiteBytes[0], w1 = item.whiteBytes[1], w2 = item.whiteBytes[2];
+                    const float from = item.tint[3], full = item.tint[4];
+                    for (int x = x0; x < x1; ++x, d += 3, px += os)
                     {
-                        if (item.whitens
-                            && (d[0] >= item.whiteBytes[0] || d[1] >= item.whiteBytes[1] || d[2] >= item.whiteBytes[2]))
+                        if (whitens && (d[0] >= w0 || d[1] >= w1 || d[2] >= w2))
                         {
                             float c[3] = { f[d[0]], f[256 + d[1]], f[512 + d[2]] };
-                            whiten (c[0], c[1], c[2], item.tint[3], item.tint[4]);
-                            addLight (px, quantise16 (c[0]), quantise16 (c[1]), quantise16 (c[2]));
+                            whiten (c[0], c[1], c[2], from, full);
+                            addLight (tables, px, quantise16 (c[0]), quantise16 (c[1]), quantise16 (c[2]));
                         }
                         else
-                            addLight (px, q[d[0]], q[256 + d[1]], q[512 + d[2]]);
+                            addLight (tables, px, q[d[0]], q[256 + d[1]], q[512 + d[2]]);
                     }
                 }
             }
         }
     }
 
+    /** An opaque base pixel (blue, green, red) as it is into a picture pixel of stride bytes. */
+    template <int stride>
+    static void copyPixel (std::uint8_t* px, const std::uint8_t* bx) noexcept
+    {
+        std::memcpy (px, bx, 3);
+        if constexpr (stride == 4)
+            px[3] = 255;
+    }
+
+    /** The two tables a pixel's light goes through, by pointer for the inner loops. */
+    struct Tables
+    {
+        const std::uint8_t* toDisplay;
+        const int* lin16;
+    };
+
     /** Adds 16-bit linear light to a picture pixel, through linear light and back. Adding
-        nothing leaves every byte as it is (they all survive the trip); the alpha of every
-        picture pixel is 255 already, as the base pass leaves it. */
-    void addLight (std::uint8_t* px, int red, int green, int blue) const noexcept
+        nothing leaves every byte as it is (they all survive the trip); the alpha of an ARGB
+        picture's pixel is 255 already, as the base pass leaves it. */
+    static void addLight (Tables t, std::uint8_t* px, int red, int green, int blue) noexcept
     {
         if ((red | green | blue) == 0)
             return;
-        px[kRed] = toDisplay[(size_t) std::min (lin16[px[kRed]] + red, 65535)];
-        px[kGreen] = toDisplay[(size_t) std::min (lin16[px[kGreen]] + green, 65535)];
-        px[kBlue] = toDisplay[(size_t) std::min (lin16[px[kBlue]] + blue, 65535)];
+        const std::uint8_t r = t.toDisplay[std::min (t.lin16[px[kRed]] + red, 65535)];
+        const std::uint8_t g = t.toDisplay[std::min (t.lin16[px[kGreen]] + green, 65535)];
+        const std::uint8_t b = t.toDisplay[std::min (t.lin16[px[kBlue]] + blue, 65535)];
+        px[kRed] = r;
+        px[kGreen] = g;
+        px[kBlue] = b;
     }
 };
+
+RegionCompositor::RegionCompositor() : store (std::make_unique<FrameStore>())
+{
+}
+
+RegionCompositor::~RegionCompositor() = default;
 
 void RegionCompositor::reset (const PictureGrid& grid)
 {
@@ -363,6 +452,7 @@ void RegionCompositor::updateRegions (const CompositeScene& scene, const juce::R
         || floorGrid.size() != (size_t) grid.gridW * (size_t) grid.gridH * 3)
         return;
 
+    store->clear();
     FrameJob job { *this, scene };
     const int cs = std::max (1, grid.cellSize);
     for (auto area : list)
@@ -401,8 +491,8 @@ void RegionCompositor::updateRegions (const CompositeScene& scene, const juce::R
         return;
 
     // Which columns of each row (and which cells of each grid row) belong to which region.
-    job.rowSpans.resize ((size_t) job.rowsCovered.getHeight());
-    job.cellRowSpans.resize ((size_t) job.cellsCovered.getHeight());
+    FrameStore::clearRows (job.rowSpans, job.rowsCovered.getHeight());
+    FrameStore::clearRows (job.cellRowSpans, job.cellsCovered.getHeight());
     for (int i = 0; i < (int) job.regions.size(); ++i)
     {
         const auto& region = job.regions[(size_t) i];
@@ -411,17 +501,18 @@ void RegionCompositor::updateRegions (const CompositeScene& scene, const juce::R
         for (int r = region.r0; r < region.r1 && region.c0 < region.c1; ++r)
             job.cellRowSpans[(size_t) (r - job.cellsCovered.getY())].push_back ({ region.c0, region.c1, i });
     }
-    for (auto& spans : job.cellRowSpans)
+    for (int r = 0; r < job.cellsCovered.getHeight(); ++r)
     {
         // Overlapping cell ranges of neighbouring regions are summed once.
+        auto& spans = job.cellRowSpans[(size_t) r];
         std::sort (spans.begin(), spans.end(), [] (const FrameJob::Span& a, const FrameJob::Span& b) { return a.x0 < b.x0; });
-        std::vector<FrameJob::Span> merged;
-        for (const auto& span : spans)
-            if (! merged.empty() && span.x0 <= merged.back().x1)
-                merged.back().x1 = std::max (merged.back().x1, span.x1);
+        size_t kept = 0;
+        for (size_t k = 0; k < spans.size(); ++k)
+            if (kept > 0 && spans[k].x0 <= spans[kept - 1].x1)
+                spans[kept - 1].x1 = std::max (spans[kept - 1].x1, spans[k].x1);
             else
-                merged.push_back (span);
-        spans = std::move (merged);
+                spans[kept++] = spans[k];
+        spans.resize (kept);
     }
 
     // The layers that light any region, with where their tables go; the tables themselves are

@@ -6,7 +6,9 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace sennwick::ui
@@ -21,8 +23,8 @@ struct CompositeScene
     const std::vector<SourceLayers>& layers;
     const std::vector<float>& glow;                 ///< per source, 0..1
     const std::vector<std::uint8_t>& coverMask;     ///< pixelW x pixelH bytes
-    const juce::Image& base;
-    juce::Image& picture;
+    const juce::Image& base;                        ///< RGB or ARGB, opaque
+    juce::Image& picture;                           ///< RGB or ARGB, the size of base
 };
 
 /** Rebuilds rectangles of the picture from the base picture, every source's floor light
@@ -32,6 +34,9 @@ struct CompositeScene
 class RegionCompositor
 {
 public:
+    RegionCompositor();
+    ~RegionCompositor();
+
     /** Sizes the light grids for the picture's grid, all zeros. */
     void reset (const PictureGrid& grid);
 
@@ -45,14 +50,23 @@ public:
 
 private:
     struct FrameJob;
+    struct FrameStore;
 
     std::vector<float> floorGrid;           ///< red, green, blue per cell
     std::vector<std::uint16_t> totalGrid16; ///< the same, quantised
     std::vector<int> tintTables;            ///< 256 x 3 per layer of the region: its 16-bit light per byte
     std::vector<float> channelTables;       ///< 256 x 3 per three-channel layer: its linear light per byte
+    std::unique_ptr<FrameStore> store;      ///< a frame's regions, column tables and spans, kept for the next
+
+    RegionCompositor (const RegionCompositor&) = delete;
+    RegionCompositor& operator= (const RegionCompositor&) = delete;
 };
 
-/** The picture rectangle that a source's floor light and layers can touch. */
+/** The picture rectangles that a source's floor light, glowing layer and reflection can each
+    touch, inside the picture; empty for a part it does not have. */
+std::array<juce::Rectangle<int>, 3> sourceParts (const SourceLayers& layers, const PictureGrid& grid);
+
+/** The picture rectangle that a source's floor light and layers can touch: its parts' union. */
 juce::Rectangle<int> sourceBounds (const SourceLayers& layers, const PictureGrid& grid);
 
 /** The 16-bit quantisation of a linear value: 0 at or below 0, 65535 at or above 1. */

@@ -191,7 +191,7 @@ void StageRenderer::rebuild()
     placeListenerSprite();
 
     // Not cleared: composeBase writes every pixel.
-    base = juce::Image (juce::Image::ARGB, grid.pixelW, grid.pixelH, false, juce::SoftwareImageType());
+    base = juce::Image (juce::Image::RGB, grid.pixelW, grid.pixelH, false, juce::SoftwareImageType());
     coverMask.assign ((size_t) grid.pixelW * (size_t) grid.pixelH, 0);
     composeBase ({ 0, 0, grid.pixelW, grid.pixelH });
 
@@ -209,12 +209,13 @@ void StageRenderer::rebuild()
     } layerJob { *this };
     bandPool.run ((int) n, &LayerJob::run, &layerJob);
 
-    picture = juce::Image (juce::Image::ARGB, grid.pixelW, grid.pixelH, false);
+    // Opaque RGB: the view draws it as a plain copy, with nothing to blend.
+    picture = juce::Image (juce::Image::RGB, grid.pixelW, grid.pixelH, false, juce::SoftwareImageType());
     {
         const juce::Image::BitmapData from (base, juce::Image::BitmapData::readOnly);
         juce::Image::BitmapData to (picture, juce::Image::BitmapData::writeOnly);
         for (int y = 0; y < grid.pixelH; ++y)
-            std::memcpy (to.getLinePointer (y), from.getLinePointer (y), (size_t) grid.pixelW * 4);
+            std::memcpy (to.getLinePointer (y), from.getLinePointer (y), (size_t) grid.pixelW * 3);
     }
 
     compositor.reset (grid);
@@ -278,10 +279,9 @@ struct StageRenderer::BaseJob
             for (int i = 0; i < w; ++i)
             {
                 const auto* s = platePixels.data() + (size_t) i * 4;
-                auto* px = line + (size_t) i * 4;
+                auto* px = line + (size_t) i * 3;
                 for (int k = 0; k < 3; ++k)
                     px[k] = (std::uint8_t) std::min (255, s[k] + (background[k] * (255 - s[3]) + 127) / 255);
-                px[3] = 255;
             }
             auto* mask = renderer.coverMask.data() + (size_t) y * (size_t) renderer.grid.pixelW + (size_t) area.getX();
             std::fill_n (mask, w, 0);
@@ -301,10 +301,10 @@ struct StageRenderer::BaseJob
             if (x0 >= x1)
                 continue;
 
-            auto* segment = line + (size_t) (x0 - area.getX()) * 4;
+            auto* segment = line + (size_t) (x0 - area.getX()) * 3;
             for (int i = 0; i < x1 - x0; ++i)
                 for (int k = 0; k < 3; ++k)
-                    scratch[(size_t) i * 3 + (size_t) k] = lin16[segment[(size_t) i * 4 + 2 - (size_t) k]]; // red, green, blue
+                    scratch[(size_t) i * 3 + (size_t) k] = lin16[segment[(size_t) i * 3 + 2 - (size_t) k]]; // red, green, blue
 
             const auto composite = [&] (const SpriteInstance& sprite) {
                 const auto& rect = sprite.rect;
@@ -321,7 +321,7 @@ struct StageRenderer::BaseJob
             for (int i = 0; i < x1 - x0; ++i)
             {
                 const int* d = scratch.data() + (size_t) i * 3;
-                auto* px = segment + (size_t) i * 4;
+                auto* px = segment + (size_t) i * 3;
                 px[2] = toDisplay[(size_t) std::clamp (d[0], 0, 65535)];
                 px[1] = toDisplay[(size_t) std::clamp (d[1], 0, 65535)];
                 px[0] = toDisplay[(size_t) std::clamp (d[2], 0, 65535)];
@@ -445,7 +445,11 @@ juce::RectangleList<int> StageRenderer::render (const std::vector<float>& glow)
             lastGlow[i] = level;
         else if (std::abs (level - lastGlow[i]) > 1.0f / 1024.0f)
         {
-            changed.push_back (boundsOf ((int) i));
+            // Each part on its own: the box around all three would take in picture that none
+            // of this source's light reaches.
+            for (const auto& part : sourceParts (layers[i], grid))
+                if (hasSize (part))
+                    changed.push_back (part);
             lastGlow[i] = level;
         }
     }

@@ -89,7 +89,7 @@ public:
     /** The listener, the front-most source whose body covers picture pixel (x, y), or nothing. */
     StageHit hitTest (int x, int y) const;
 
-    /** The finished picture (pixelW x pixelH ARGB); null until built or when there is no art. */
+    /** The finished picture (pixelW x pixelH, opaque RGB); null until built or when there is no art. */
     const juce::Image& getPicture() const noexcept { return picture; }
     const StageCamera& getCamera() const noexcept { return camera; }
     const PictureGrid& getGrid() const noexcept { return grid; }

@@ -53,6 +53,12 @@ float rayCoreWidth (const OverlayScene& scene)
     return std::max (scene.textScale * scene.look.rayCoreWidth, 1.0f / std::max (scene.geometry.pictureScale, 0.001f));
 }
 
+/** How strongly a mark's rays are drawn, from its glow: full from a glow of 0.7 up. */
+double focusOf (const OverlayMark& mark, const StageLook& look)
+{
+    return clampNumber (mark.glow + 0.3, 0.3, 1.0) * (mark.selected ? 1.0 : 0.55) * look.rayOpacity;
+}
+
 /** The rays of a mark in focus, in drawing order; none when its source or the listener does
     not project. */
 std::vector<Ray> raysOf (const OverlayMark& mark, const OverlayScene& scene)
@@ -68,7 +74,7 @@ std::vector<Ray> raysOf (const OverlayMark& mark, const OverlayScene& scene)
                                            look.flattenReflections ? surface : scene.listener[2]);
     if (! source || ! listener)
         return rays;
-    const double focus = clampNumber (mark.glow + 0.3, 0.3, 1.0) * (mark.selected ? 1.0 : 0.55) * look.rayOpacity;
+    const double focus = focusOf (mark, look);
     for (int i = 0; i < std::clamp (mark.reflectionCount, 0, 7); ++i)
     {
         const auto& r = mark.reflections[(size_t) i];
@@ -144,6 +150,14 @@ void paintRays (juce::Graphics& g, const OverlayMark& mark, const OverlayScene& 
         const auto bounds = rayBounds (ray, reach);
         if (! g.clipRegionIntersects (bounds[0]) && ! g.clipRegionIntersects (bounds[1]))
             continue;
+        // Every stroke is clipped to the area being painted, which on a busy frame is many
+        // rectangles; cut down to the ray's own reach first, so each stroke meets only the few
+        // that cross it. The ray draws nothing outside that reach.
+        const juce::Graphics::ScopedSaveState state (g);
+        juce::RectangleList<int> own;
+        own.add (bounds[0]);
+        own.add (bounds[1]);
+        g.reduceClipRegion (own);
         juce::Path path;
         path.startNewSubPath (ray.source);
         path.lineTo (ray.point);
@@ -231,6 +245,11 @@ void paintStageOverlays (juce::Graphics& g, const std::vector<OverlayMark>& mark
         for (const auto& mark : marks)
             if (mark.selected)
                 paintLabel (g, mark, scene);
+}
+
+double raysStrength (const OverlayMark& mark, const OverlayScene& scene)
+{
+    return raysShown (mark, scene) ? focusOf (mark, scene.look) : 0.0;
 }
 
 juce::RectangleList<int> raysArea (const OverlayMark& mark, const OverlayScene& scene)

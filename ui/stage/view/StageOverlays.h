@@ -59,6 +59,11 @@ struct OverlayScene
 void paintStageOverlays (juce::Graphics& g, const std::vector<OverlayMark>& marks,
                          const std::vector<LinkSegment>& links, const OverlayScene& scene);
 
+/** What the glow of a mark changes in its rays: the strength they are drawn with, 0 when they
+    are not drawn. A glow that leaves it as it was (or the mark out of focus) leaves the rays and
+    ring as they were. */
+double raysStrength (const OverlayMark& mark, const OverlayScene& scene);
+
 /** The component pixels that the rays and ring of a mark in focus can touch, whatever its
     glow: a glow that changes repaints only these. Empty for a mark out of focus. */
 juce::RectangleList<int> raysArea (const OverlayMark& mark, const OverlayScene& scene);

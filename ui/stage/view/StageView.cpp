@@ -101,14 +101,16 @@ bool StageView::update (double now)
 
     if (repaintAll || dragState.dragging || heldPicture.isValid())
     {
+        movingMarksArea(); // the whole view is drawn, the rays as they are now among it
         repaint();
         repaintAll = false;
         askedArea = getLocalBounds();
         return true;
     }
 
-    // A glow that eases changes only the rays and ring of its source, if it is in focus, and
-    // the picture's changed rectangles; nothing else on screen needs drawing again.
+    // A glow that eases changes only the rays and ring of its source, if it is in focus and
+    // they are drawn differently, and the picture's changed rectangles; nothing else on screen
+    // needs drawing again.
     for (const auto& area : movingMarksArea())
         askedArea.add (area.getIntersection (getLocalBounds()));
     for (const auto& area : changed)
@@ -192,16 +194,51 @@ bool StageView::inFocus (const SourceView& v) const
     return showAllReflections || selected.contains (v.source.uuid) || (! hovered.isNil() && hovered == v.source.uuid);
 }
 
-juce::RectangleList<int> StageView::movingMarksArea() const
+namespace
+{
+/** Whether two marks' rays and ring stand in the same places. */
+bool sameRaysGeometry (const OverlayMark& a, const OverlayMark& b)
+{
+    if (a.x != b.x || a.y != b.y || a.height != b.height || a.widthFactor != b.widthFactor || a.colour != b.colour
+        || a.selected != b.selected || a.hovered != b.hovered || a.reflectionCount != b.reflectionCount)
+        return false;
+    for (int r = 0; r < a.reflectionCount; ++r)
+    {
+        const auto &p = a.reflections[(size_t) r], &q = b.reflections[(size_t) r];
+        if (p.x != q.x || p.y != q.y || p.height != q.height || p.levelDb != q.levelDb)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+juce::RectangleList<int> StageView::movingMarksArea()
 {
     juce::RectangleList<int> area;
+    const auto& views = sources.views();
+    raysOnScreen.resize (views.size());
     if (! hasPicture())
         return area;
-    const auto& views = sources.views();
     const auto scene = overlayScene();
     for (size_t i = 0; i < views.size(); ++i)
-        if (inFocus (views[i]) && std::abs (views[i].glow - glowTarget (views[i].source)) > 0.001f)
-            area.add (raysArea (overlayMarkOf (i), scene));
+    {
+        auto& shown = raysOnScreen[i];
+        if (! inFocus (views[i]))
+        {
+            shown.reset();
+            continue;
+        }
+        auto mark = overlayMarkOf (i);
+        const double strength = raysStrength (mark, scene);
+        // A glow at full strength (or one eased but drawn the same) leaves the rays as they are.
+        if (shown && shown->strength == strength && sameRaysGeometry (shown->mark, mark))
+            continue;
+        auto now = raysArea (mark, scene);
+        if (shown)
+            area.add (shown->area);
+        area.add (now);
+        shown = RaysOnScreen { std::move (mark), strength, std::move (now) };
+    }
     return area;
 }
 

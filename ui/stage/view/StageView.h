@@ -132,7 +132,7 @@ private:
     void pushSources();
     void syncSourceElements();
     bool inFocus (const SourceView& v) const;
-    juce::RectangleList<int> movingMarksArea() const;
+    juce::RectangleList<int> movingMarksArea();
     void selectionChanged();
     StageGeometry geometry() const noexcept;
     OverlayMark overlayMarkOf (size_t index) const;
@@ -168,6 +168,15 @@ private:
     juce::Point<float> pressPointer;
     std::vector<std::unique_ptr<SourceElement>> elements;
     std::unique_ptr<PictureBuilder> builder;
+
+    /** A source in focus as its rays and ring were last asked to be drawn. */
+    struct RaysOnScreen
+    {
+        OverlayMark mark;
+        double strength = -1.0;
+        juce::RectangleList<int> area;
+    };
+    std::vector<std::optional<RaysOnScreen>> raysOnScreen; ///< per source; empty while out of focus
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StageView)
 };

@@ -36,10 +36,10 @@ struct Picture
     RegionCompositor compositor;
     BandPool pool { 3 };
 
-    Picture (int w, int h, int cellSize, int sources)
+    Picture (int w, int h, int cellSize, int sources, juce::Image::PixelFormat format = juce::Image::ARGB)
         : grid { w, h, cellSize, (w + cellSize - 1) / cellSize, (h + cellSize - 1) / cellSize },
           base (juce::Image::ARGB, w, h, true, juce::SoftwareImageType()),
-          picture (juce::Image::ARGB, w, h, true, juce::SoftwareImageType()),
+          picture (format, w, h, true, juce::SoftwareImageType()),
           cover ((size_t) w * (size_t) h, 0),
           layers ((size_t) sources),
           glow ((size_t) sources, 1.0f)
@@ -171,6 +171,10 @@ TEST (RegionCompositor, SourceBoundsJoinFloorLightAndLayersInsideThePicture)
     EXPECT_EQ (sourceBounds (layers, grid), juce::Rectangle<int> (4, 6, 8, 8));
     layers.emitLayer.rect = { 30, 15, 20, 20 };
     EXPECT_EQ (sourceBounds (layers, grid), juce::Rectangle<int> (4, 6, 36, 14));
+    const auto parts = sourceParts (layers, grid);
+    EXPECT_EQ (parts[0], juce::Rectangle<int> (4, 6, 8, 8)) << "the floor light, a cell wider all round";
+    EXPECT_EQ (parts[1], juce::Rectangle<int> (30, 15, 10, 5)) << "the glowing layer, inside the picture";
+    EXPECT_TRUE (parts[2].isEmpty()) << "no reflection";
 }
 
 TEST (RegionCompositor, ManyRegionsAtOnceEqualEachRegionAlone)
@@ -201,4 +205,44 @@ TEST (RegionCompositor, ManyRegionsAtOnceEqualEachRegionAlone)
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 32; ++x)
             ASSERT_EQ (together.at (x, y), alone.at (x, y)) << x << ", " << y;
+}
+
+TEST (RegionCompositor, AnRgbPictureGetsTheColoursOfAnArgbOne)
+{
+    auto setUp = [] (Picture& p) {
+        p.layers[0].floorLight = uniformLight ({ 0, 0, 9, 8 }, 0.3f);
+        p.layers[0].floorLight.light[11] = 0.8f;
+        for (int x = 2; x < 9; ++x)
+            p.cover[(size_t) (5 * 32 + x)] = (std::uint8_t) (x * 36);
+        p.layers[0].emitLayer.rect = { 4, 1, 20, 6 };
+        p.layers[0].emitLayer.channels = 3;
+        for (int i = 0; i < 20 * 6 * 3; ++i)
+            p.layers[0].emitLayer.display.push_back ((std::uint8_t) (i * 7 % 256));
+        for (int r = 1; r < 7; ++r)
+            p.layers[0].emitLayer.runs.push_back ({ r, 4, 24 });
+        p.layers[0].emitLayer.colour = { 1.0f, 0.8f, 0.5f };
+        p.layers[1].reflectLayer.rect = { 10, 8, 20, 8 };
+        p.layers[1].reflectLayer.display.assign (160, 90);
+        for (int r = 8; r < 16; ++r)
+            p.layers[1].reflectLayer.runs.push_back ({ r, 10, 30 });
+        p.layers[1].reflectLayer.colour = { 0.3f, 0.6f, 1.0f };
+        p.glow = { 0.9f, 0.6f };
+    };
+    Picture argb (32, 16, 2, 2), rgb (32, 16, 2, 2, juce::Image::RGB);
+    setUp (argb);
+    setUp (rgb);
+    // The upper region has floor light; the lower right one has none, only the reflection.
+    for (auto* p : { &argb, &rgb })
+    {
+        juce::RectangleList<int> list;
+        list.addWithoutMerging ({ 0, 0, 32, 8 });
+        list.addWithoutMerging ({ 22, 8, 10, 8 });
+        p->compositor.updateRegions ({ p->grid, 0.02f, 0.3f, p->layers, p->glow, p->cover, p->base, p->picture }, list,
+                                     p->pool);
+    }
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 32; ++x)
+            ASSERT_EQ (rgb.at (x, y), argb.at (x, y)) << x << ", " << y;
+    EXPECT_NE (rgb.at (5, 3), kBase) << "the floor light and the layer are drawn";
+    EXPECT_NE (rgb.at (25, 12), kBase) << "the reflection is drawn where there is no floor light";
 }

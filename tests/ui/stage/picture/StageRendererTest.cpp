@@ -102,8 +102,19 @@ TEST (StageRenderer, GlowIsClampedAndSmallStepsAddUp)
     auto r = built (PLAN, sources, 3, 1.0f, { 0.5f, 0.5f });
     EXPECT_TRUE (r->render ({ 0.5005f, 0.5f }).isEmpty()) << "0.0005 is below 1/1024";
     const auto second = r->render ({ 0.501f, 0.5f });
-    EXPECT_TRUE (contains (second, sourceBounds (r->getLayers()[0], r->getGrid())));
+    juce::RectangleList<int> reach;
+    for (const auto& part : sourceParts (r->getLayers()[0], r->getGrid()))
+    {
+        EXPECT_TRUE (contains (second, part));
+        reach.add (part);
+    }
     EXPECT_FALSE (second.isEmpty());
+    // Only what the source's light reaches is drawn again, not the box around its parts.
+    juce::RectangleList<int> beyond (sourceBounds (r->getLayers()[0], r->getGrid()));
+    beyond.subtract (reach);
+    EXPECT_FALSE (beyond.isEmpty()) << "the parts fill their box: nothing to tell apart";
+    for (const auto& area : beyond)
+        EXPECT_FALSE (second.intersects (area)) << area.toString();
     EXPECT_FLOAT_EQ (r->getLastGlow()[0], 0.501f);
 
     r->render ({ -0.3f, 1.7f });

@@ -498,6 +498,57 @@ TEST_F (StageViewTest, AGlowEasingInFocusRepaintsWhatItChangesAndNothingMore)
     }
 }
 
+TEST_F (StageViewTest, AGlowEasingWithItsRaysAtFullStrengthRepaintsNoRays)
+{
+    auto& v = fourSourcesOnArt (STAGE);
+    const size_t entry = snapshot.size() - 1;
+    const auto uuid = snapshot[entry].record.uuid();
+    const auto setLevel = [&] (float db) {
+        auto r = snapshot[entry].record;
+        r.setLevel (db);
+        r.seal();
+        snapshot[entry].record = r;
+    };
+    // From -16 to -10 dB the glow eases from 0.85 to 1: the rays are at full strength all along,
+    // so the frames repaint what they would with the source out of focus, and nothing on screen
+    // changes outside that.
+    std::vector<juce::RectangleList<int>> areas[2];
+    for (const bool selected : { false, true })
+    {
+        setLevel (-16.0f);
+        for (int i = 0; i < 200; ++i)
+            frame();
+        if (selected)
+            v.select (uuid, false);
+        for (int i = 0; i < 200; ++i)
+            frame();
+        ASSERT_FALSE (frame()) << "glows settled";
+        setLevel (-10.0f);
+        for (int f = 0; f < 6; ++f)
+        {
+            const auto before = picture();
+            ASSERT_TRUE (frame());
+            const auto after = picture();
+            areas[selected].push_back (v.repaintedArea());
+            for (int y = 0; y < after.getHeight(); ++y)
+                for (int x = 0; x < after.getWidth(); ++x)
+                {
+                    const bool changed = before.getPixelAt (x, y) != after.getPixelAt (x, y);
+                    ASSERT_TRUE (! changed || v.repaintedArea().containsPoint (juce::Point<int> (x, y)))
+                        << "frame " << f << ": " << x << ", " << y << " changed and was not repainted";
+                }
+        }
+    }
+    ASSERT_EQ (v.selection().size(), 1u);
+    ASSERT_EQ (v.selection().front(), uuid);
+    for (size_t f = 0; f < areas[0].size(); ++f)
+    {
+        juce::RectangleList<int> extra (areas[1][f]);
+        extra.subtract (areas[0][f]);
+        EXPECT_TRUE (extra.isEmpty()) << "frame " << f << " repaints " << extra.getBounds().toString() << " for the rays";
+    }
+}
+
 TEST_F (StageViewTest, AChangeDuringABuildIsBuiltAfterTheSwap)
 {
     addPeers();
