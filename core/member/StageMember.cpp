@@ -4,7 +4,7 @@
 // settings in StageMemberSettingsSync.cpp; placement in StageMemberPlacement.cpp): together they
 // come to over a thousand lines.
 #include "core/member/StageMember.h"
-#include "core/params/ParameterSpec.h"
+#include "core/params/ParameterTable.h"
 #include "platform/ProcessInfo.h"
 #include "platform/Random.h"
 

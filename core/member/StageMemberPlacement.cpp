@@ -3,7 +3,7 @@
 // and the hub's side in StageMember.cpp; commands in StageMemberCommands.cpp; the stage-wide
 // settings in StageMemberSettingsSync.cpp; placement in StageMemberPlacement.cpp): together they
 // come to over a thousand lines.
-#include "core/params/ParameterSpec.h"
+#include "core/params/ParameterTable.h"
 #include "core/stage/PlotPlacement.h"
 #include "core/stage/PlotPresets.h"
 #include "core/member/StageMember.h"

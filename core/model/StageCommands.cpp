@@ -1,5 +1,5 @@
 #include "core/model/StageCommands.h"
-#include "core/params/ParameterSpec.h"
+#include "core/params/ParameterTable.h"
 
 namespace sennwick::stage
 {

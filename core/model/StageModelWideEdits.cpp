@@ -2,7 +2,7 @@
 // and plots. StageModel is one class in three files, split as its header groups its operations
 // (upkeep and masking in StageModel.cpp, edits of single sources in StageModelEdits.cpp): its
 // three dozen methods would fill some 700 lines in one.
-#include "core/params/ParameterSpec.h"
+#include "core/params/ParameterTable.h"
 #include "core/stage/PlotPlacement.h"
 #include "core/model/StageModel.h"
 

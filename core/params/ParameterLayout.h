@@ -1,5 +1,5 @@
 #pragma once
-#include "core/params/ParameterSpec.h"
+#include "core/params/ParameterTable.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,6 +1,6 @@
 #include "core/params/ParameterText.h"
 
-#include "core/params/ParameterSpec.h"
+#include "core/params/ParameterTable.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,6 +1,6 @@
 #include "core/peers/RecordSanitiser.h"
 
-#include "core/params/ParameterSpec.h"
+#include "core/params/ParameterTable.h"
 #include "core/stage/TrackRoles.h"
 
 #include <cmath>

@@ -1,5 +1,5 @@
 #include "core/plugin/PluginState.h"
-#include "core/params/ParameterSpec.h"
+#include "core/params/ParameterTable.h"
 #include "core/member/StageMember.h"
 #include "core/stage/Utf8Text.h"
 

@@ -1,5 +1,5 @@
 #include "core/stage/MemberRecord.h"
-#include "core/params/ParameterSpec.h"
+#include "core/params/ParameterTable.h"
 #include "core/stage/TrackRoles.h"
 #include <gtest/gtest.h>
 #include <map>

@@ -3,7 +3,7 @@
 // model reads and sees every command it posts to other instances.
 #include "core/support/StageTestHost.h"
 
-#include "core/params/ParameterSpec.h"
+#include "core/params/ParameterTable.h"
 #include "core/model/StageModel.h"
 
 #include <gtest/gtest.h>

@@ -31,10 +31,10 @@ StageRoomCameras readStageRoomCameras (const juce::File& roomFolder, juce::Strin
             continue;
 
         auto& out = result.views[(size_t) view];
-        const auto spec = readStageCamera (camera);
-        if (isUsableCamera (spec))
+        const auto read = readStageCamera (camera);
+        if (isUsableCamera (read))
         {
-            out.camera = spec;
+            out.camera = read;
             out.hasCamera = true;
         }
         else

@@ -81,17 +81,17 @@ constexpr std::uint32_t parameterKey (std::string_view id) noexcept
 }
 
 /** v limited to the row's range; a NaN gives the row's lower bound. */
-inline float clampToRow (const ParameterSpec& spec, float v) noexcept
+inline float clampToRow (const ParameterSpec& row, float v) noexcept
 {
     // Written so that every comparison with a NaN falls through to min.
-    if (v <= spec.max)
-        return v >= spec.min ? v : spec.min;
-    return std::isnan (v) ? spec.min : spec.max;
+    if (v <= row.max)
+        return v >= row.min ? v : row.min;
+    return std::isnan (v) ? row.min : row.max;
 }
 
 /** A plain value as 0 .. 1 of the row's linear range; a NaN gives 0. */
-inline float normalise (const ParameterSpec& spec, float plain) noexcept
+inline float normalise (const ParameterSpec& row, float plain) noexcept
 {
-    return (clampToRow (spec, plain) - spec.min) / (spec.max - spec.min);
+    return (clampToRow (row, plain) - row.min) / (row.max - row.min);
 }
 } // namespace sennwick::params
