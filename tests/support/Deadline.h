@@ -29,32 +29,54 @@ bool waitUntil (Predicate&& done, std::chrono::milliseconds timeout = std::chron
     return true;
 }
 
+/** Watches the scope it lives in from a thread of its own: when the scope has not ended by
+    the deadline, expired () runs there (it fails the test, frees what the scope waits on, or
+    ends the program). The destructor ends the watch and joins the watcher. */
+class ScopeDeadline
+{
+public:
+    template <typename Expired>
+    ScopeDeadline (std::chrono::milliseconds timeout, Expired expired)
+        : watcher ([this, timeout, expired = std::move (expired)]() mutable {
+              std::unique_lock<std::mutex> held (lock);
+              if (! wake.wait_for (held, timeout, [this] { return ended; }))
+                  expired();
+          })
+    {
+    }
+
+    ~ScopeDeadline()
+    {
+        {
+            const std::lock_guard<std::mutex> held (lock);
+            ended = true;
+        }
+        wake.notify_all();
+        watcher.join();
+    }
+
+    ScopeDeadline (const ScopeDeadline&) = delete;
+    ScopeDeadline& operator= (const ScopeDeadline&) = delete;
+
+private:
+    std::mutex lock;
+    std::condition_variable wake;
+    bool ended = false;
+    std::thread watcher; // last: it starts once the rest is made
+};
+
 /** Runs work () on the calling thread and watches it from another. A call that has not
     returned by the deadline cannot be taken back, and what it holds may still be in use, so
     the test fails with `what` and the program ends there. */
 template <typename Work>
 void returnsWithin (std::chrono::milliseconds timeout, const std::string& what, Work&& work)
 {
-    std::mutex lock;
-    std::condition_variable wake;
-    bool returned = false;
-    std::thread watchdog ([&]
-    {
-        std::unique_lock<std::mutex> held (lock);
-        if (! wake.wait_for (held, timeout, [&] { return returned; }))
-        {
-            ADD_FAILURE() << what << " did not return within " << timeout.count() << " ms";
-            std::fflush (stdout);
-            std::_Exit (1);
-        }
+    const ScopeDeadline deadline (timeout, [&what, timeout] {
+        ADD_FAILURE() << what << " did not return within " << timeout.count() << " ms";
+        std::fflush (stdout);
+        std::_Exit (1);
     });
     work();
-    {
-        const std::lock_guard<std::mutex> held (lock);
-        returned = true;
-    }
-    wake.notify_one();
-    watchdog.join();
 }
 /** Joins a thread of the test, failing and ending the program as returnsWithin does when it
     has not finished by the deadline. */
