@@ -378,7 +378,12 @@ struct RegionCompositor::FrameJob
                     const bool whitens = item.whitens;
                     const int w0 = item.whiteBytes[0], w1 = item.whiteBytes[1], w2 = item.whiteBytes[2];
                     const float from = item.tint[3], full = item.tint[4];
-                    for (int x = x0; x < x1; ++x, d += 3, px += os)
+                    int x = x0;
+                    if (whitens)
+                        x += addWhitenedQuads (tables, f, from, full, d, px, os, x1 - x0);
+                    d += 3 * (x - x0);
+                    px += os * (x - x0);
+                    for (; x < x1; ++x, d += 3, px += os)
                     {
                         if (whitens && (d[0] >= w0 || d[1] >= w1 || d[2] >= w2))
                         {
@@ -423,6 +428,55 @@ struct RegionCompositor::FrameJob
         px[kRed] = r;
         px[kGreen] = g;
         px[kBlue] = b;
+    }
+    /** A whitening three-channel layer added to n pixels four at a time, without a branch per
+        pixel: the same operations as whiten() and quantise16() in the same order, lane by lane,
+        so every pixel comes out as the plain loop leaves it. A pixel that does not whiten takes
+        a factor of exactly 0, which leaves its light as it is; a pixel given no light keeps its
+        bytes, as each survives the trip through linear light. Returns how many pixels it did. */
+    static int addWhitenedQuads (Tables t, const float* f, float from, float full, const std::uint8_t* d,
+                                 std::uint8_t* px, int os, int n) noexcept
+    {
+        int done = 0;
+#if defined(__SSE2__)
+        const __m128 vFrom = _mm_set1_ps (from), vSpan = _mm_set1_ps (full - from);
+        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f), two = _mm_set1_ps (2.0f),
+                     three = _mm_set1_ps (3.0f), scale = _mm_set1_ps (65535.0f), half = _mm_set1_ps (0.5f);
+        const __m128i top = _mm_set1_epi32 (65535);
+        const auto q16 = [&] (__m128 v) {
+            // 0 at or below 0 (and for a value that is not a number), 65535 at or above 1.
+            const __m128i rounded = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (v, scale), half));
+            const __m128i full16 = _mm_castps_si128 (_mm_cmpge_ps (v, one));
+            const __m128i some = _mm_castps_si128 (_mm_cmpgt_ps (v, zero));
+            return _mm_and_si128 (some, _mm_or_si128 (_mm_and_si128 (full16, top), _mm_andnot_si128 (full16, rounded)));
+        };
+        alignas (16) std::int32_t light[3][4];
+        for (; done + 4 <= n; done += 4, d += 12)
+        {
+            const __m128 red = _mm_setr_ps (f[d[0]], f[d[3]], f[d[6]], f[d[9]]);
+            const __m128 green = _mm_setr_ps (f[256 + d[1]], f[256 + d[4]], f[256 + d[7]], f[256 + d[10]]);
+            const __m128 blue = _mm_setr_ps (f[512 + d[2]], f[512 + d[5]], f[512 + d[8]], f[512 + d[11]]);
+            const __m128 m = _mm_max_ps (_mm_max_ps (red, green), blue);
+            const __m128 k = _mm_min_ps (_mm_max_ps (_mm_div_ps (_mm_sub_ps (m, vFrom), vSpan), zero), one);
+            const __m128 s = _mm_and_ps (_mm_mul_ps (_mm_mul_ps (_mm_sub_ps (three, _mm_mul_ps (two, k)), k), k),
+                                         _mm_cmpgt_ps (m, vFrom));
+            _mm_store_si128 ((__m128i*) light[0], q16 (_mm_add_ps (red, _mm_mul_ps (_mm_sub_ps (m, red), s))));
+            _mm_store_si128 ((__m128i*) light[1], q16 (_mm_add_ps (green, _mm_mul_ps (_mm_sub_ps (m, green), s))));
+            _mm_store_si128 ((__m128i*) light[2], q16 (_mm_add_ps (blue, _mm_mul_ps (_mm_sub_ps (m, blue), s))));
+            for (int lane = 0; lane < 4; ++lane, px += os)
+            {
+                const std::uint8_t r = t.toDisplay[std::min (t.lin16[px[kRed]] + light[0][lane], 65535)];
+                const std::uint8_t g = t.toDisplay[std::min (t.lin16[px[kGreen]] + light[1][lane], 65535)];
+                const std::uint8_t b = t.toDisplay[std::min (t.lin16[px[kBlue]] + light[2][lane], 65535)];
+                px[kRed] = r;
+                px[kGreen] = g;
+                px[kBlue] = b;
+            }
+        }
+#else
+        juce::ignoreUnused (t, f, from, full, d, px, os, n);
+#endif
+        return done;
     }
 };
 

@@ -139,6 +139,39 @@ TEST (RegionCompositor, LayersAreTintedByGlowAndColour)
     EXPECT_EQ (p.at (5, 5).getBlue(), lit (kBase.getBlue(), quantise16 (toLinear[250] * 1.0f)));
 }
 
+TEST (RegionCompositor, EveryPixelOfAWhiteningColourLayerFollowsThePixelRule)
+{
+    // Runs of several lengths and offsets (the pixels are taken in fours, the rest one by one)
+    // over bytes from dark to full, some pixels past whiteFrom and some past whiteFull.
+    constexpr int w = 48, h = 4;
+    constexpr float from = 0.05f, full = 0.4f;
+    Picture p (w, h, 4, 1);
+    auto& emit = p.layers[0].emitLayer;
+    emit.rect = { 0, 0, w, h };
+    emit.channels = 3;
+    for (int i = 0; i < w * h * 3; ++i)
+        emit.display.push_back ((std::uint8_t) ((i * 89 + i / 7) % 256));
+    emit.runs = { { 0, 0, 48 }, { 1, 3, 40 }, { 2, 5, 8 }, { 3, 1, 2 } };
+    emit.colour = { 1.0f, 0.7f, 1.6f };
+    p.glow = { 0.8f };
+    p.update ({ 0, 0, w, h }, from, full);
+
+    const auto& toLinear = art::linearLightTables().toLinear;
+    for (const auto& run : emit.runs)
+        for (int x = run.x0; x < run.x1; ++x)
+        {
+            const auto* d = emit.display.data() + ((size_t) run.row * w + (size_t) x) * 3;
+            float c[3];
+            for (int k = 0; k < 3; ++k)
+                c[k] = toLinear[d[k]] * (0.8f * emit.colour[(size_t) k]);
+            whiten (c[0], c[1], c[2], from, full);
+            const auto got = p.at (x, run.row);
+            ASSERT_EQ (got.getRed(), lit (kBase.getRed(), quantise16 (c[0]))) << x << ", " << run.row;
+            ASSERT_EQ (got.getGreen(), lit (kBase.getGreen(), quantise16 (c[1]))) << x << ", " << run.row;
+            ASSERT_EQ (got.getBlue(), lit (kBase.getBlue(), quantise16 (c[2]))) << x << ", " << run.row;
+        }
+}
+
 TEST (RegionCompositor, WhiteningTurnsBrightColoursWhite)
 {
     struct Case
