@@ -52,9 +52,6 @@ struct ListedLayer
     int tintOffset;
     int channelOffset; // three-channel layers: where their linear tables start
     bool whitens;
-    // Three-channel layers: per channel, the first display byte whose light passes whiteFrom.
-    // A pixel below all three cannot whiten and takes its 16-bit values straight from the table.
-    int whiteBytes[3];
     float glow = 0.0f;
 };
 } // namespace
@@ -162,7 +159,7 @@ struct RegionCompositor::FrameJob
                 job.makeTables (job.listed[(size_t) (i - rows)]);
     }
     // A layer's 16-bit light per display byte (and for three channels, per channel, its linear
-    // light and its 16-bit value for the pixels that do not whiten).
+    // light and its 16-bit value, which a pixel takes as it is where the view does not whiten).
     void makeTables (ListedLayer& item)
     {
         const auto& toLinear = art::linearLightTables().toLinear;
@@ -172,21 +169,12 @@ struct RegionCompositor::FrameJob
         {
             float* linear = owner.channelTables.data() + item.channelOffset;
             for (int k = 0; k < 3; ++k)
-            {
-                bool rising = true; // past the first byte that whitens, every later one does too
                 for (int j = 0; j < 256; ++j)
                 {
                     const float c = toLinear[(size_t) j] * item.tint[k];
                     linear[k * 256 + j] = c;
                     tint[k * 256 + j] = quantise16 (c);
-                    if (c > scene.whiteFrom)
-                        item.whiteBytes[k] = std::min (item.whiteBytes[k], j);
-                    else if (item.whiteBytes[k] < 256)
-                        rising = false;
                 }
-                if (! rising)
-                    item.whiteBytes[k] = 0; // every pixel takes the exact test
-            }
             return;
         }
         const float g = item.glow;
@@ -376,7 +364,6 @@ struct RegionCompositor::FrameJob
                     const float* f = owner.channelTables.data() + item.channelOffset;
                     // In locals, as the byte stores would have every field read again per pixel.
                     const bool whitens = item.whitens;
-                    const int w0 = item.whiteBytes[0], w1 = item.whiteBytes[1], w2 = item.whiteBytes[2];
                     const float from = item.tint[3], full = item.tint[4];
                     int x = x0;
                     if (whitens)
@@ -385,7 +372,7 @@ struct RegionCompositor::FrameJob
                     px += os * (x - x0);
                     for (; x < x1; ++x, d += 3, px += os)
                     {
-                        if (whitens && (d[0] >= w0 || d[1] >= w1 || d[2] >= w2))
+                        if (whitens)
                         {
                             float c[3] = { f[d[0]], f[256 + d[1]], f[512 + d[2]] };
                             whiten (c[0], c[1], c[2], from, full);
@@ -420,8 +407,14 @@ struct RegionCompositor::FrameJob
         picture's pixel is 255 already, as the base pass leaves it. */
     static void addLight (Tables t, std::uint8_t* px, int red, int green, int blue) noexcept
     {
-        if ((red | green | blue) == 0)
-            return;
+        if ((red | green | blue) != 0)
+            addLightAlways (t, px, red, green, blue);
+    }
+
+    /** addLight without its test for no light, for loops where nearly every pixel gets some
+        and the branch would cost more than the lookups it saves. */
+    static void addLightAlways (Tables t, std::uint8_t* px, int red, int green, int blue) noexcept
+    {
         const std::uint8_t r = t.toDisplay[std::min (t.lin16[px[kRed]] + red, 65535)];
         const std::uint8_t g = t.toDisplay[std::min (t.lin16[px[kGreen]] + green, 65535)];
         const std::uint8_t b = t.toDisplay[std::min (t.lin16[px[kBlue]] + blue, 65535)];
@@ -429,11 +422,11 @@ struct RegionCompositor::FrameJob
         px[kGreen] = g;
         px[kBlue] = b;
     }
+
     /** A whitening three-channel layer added to n pixels four at a time, without a branch per
         pixel: the same operations as whiten() and quantise16() in the same order, lane by lane,
-        so every pixel comes out as the plain loop leaves it. A pixel that does not whiten takes
-        a factor of exactly 0, which leaves its light as it is; a pixel given no light keeps its
-        bytes, as each survives the trip through linear light. Returns how many pixels it did. */
+        so every pixel comes out as the plain loop leaves it. A pixel at or below from clamps
+        to a factor of exactly 0, which leaves its light as it is. Returns how many pixels it did. */
     static int addWhitenedQuads (Tables t, const float* f, float from, float full, const std::uint8_t* d,
                                  std::uint8_t* px, int os, int n) noexcept
     {
@@ -458,20 +451,12 @@ struct RegionCompositor::FrameJob
             const __m128 blue = _mm_setr_ps (f[512 + d[2]], f[512 + d[5]], f[512 + d[8]], f[512 + d[11]]);
             const __m128 m = _mm_max_ps (_mm_max_ps (red, green), blue);
             const __m128 k = _mm_min_ps (_mm_max_ps (_mm_div_ps (_mm_sub_ps (m, vFrom), vSpan), zero), one);
-            const __m128 s = _mm_and_ps (_mm_mul_ps (_mm_mul_ps (_mm_sub_ps (three, _mm_mul_ps (two, k)), k), k),
-                                         _mm_cmpgt_ps (m, vFrom));
+            const __m128 s = _mm_mul_ps (_mm_mul_ps (_mm_sub_ps (three, _mm_mul_ps (two, k)), k), k);
             _mm_store_si128 ((__m128i*) light[0], q16 (_mm_add_ps (red, _mm_mul_ps (_mm_sub_ps (m, red), s))));
             _mm_store_si128 ((__m128i*) light[1], q16 (_mm_add_ps (green, _mm_mul_ps (_mm_sub_ps (m, green), s))));
             _mm_store_si128 ((__m128i*) light[2], q16 (_mm_add_ps (blue, _mm_mul_ps (_mm_sub_ps (m, blue), s))));
             for (int lane = 0; lane < 4; ++lane, px += os)
-            {
-                const std::uint8_t r = t.toDisplay[std::min (t.lin16[px[kRed]] + light[0][lane], 65535)];
-                const std::uint8_t g = t.toDisplay[std::min (t.lin16[px[kGreen]] + light[1][lane], 65535)];
-                const std::uint8_t b = t.toDisplay[std::min (t.lin16[px[kBlue]] + light[2][lane], 65535)];
-                px[kRed] = r;
-                px[kGreen] = g;
-                px[kBlue] = b;
-            }
+                addLightAlways (t, px, light[0][lane], light[1][lane], light[2][lane]);
         }
 #else
         juce::ignoreUnused (t, f, from, full, d, px, os, n);
@@ -587,7 +572,7 @@ void RegionCompositor::updateRegions (const CompositeScene& scene, const juce::R
                                { g * layer->colour[0], g * layer->colour[1], g * layer->colour[2], scene.whiteFrom,
                                  scene.whiteFull },
                                (int) tintSize, (int) channelSize,
-                               scene.whiteFrom > 0.0f && scene.whiteFrom < scene.whiteFull, { 256, 256, 256 }, g };
+                               scene.whiteFrom > 0.0f && scene.whiteFrom < scene.whiteFull, g };
             tintSize += 768;
             channelSize += layer->channels == 3 ? 768 : 0;
             job.listed.push_back (item);
