@@ -113,9 +113,15 @@ juce::Path ringOf (const OverlayMark& mark, const OverlayScene& scene)
     return ring;
 }
 
+/** Whether a mark's rays are drawn at all, whatever its glow. */
+bool inFocus (const OverlayMark& mark, const OverlayScene& scene)
+{
+    return mark.selected || mark.hovered || scene.showAllReflections;
+}
+
 bool raysShown (const OverlayMark& mark, const OverlayScene& scene)
 {
-    return (mark.selected || mark.hovered || scene.showAllReflections) && mark.glow > 0.001f;
+    return inFocus (mark, scene) && mark.glow > 0.001f;
 }
 
 /** How far a ray's strokes and dot reach past its points: half the widest stroke or the dot,
@@ -126,16 +132,19 @@ float rayReach (const OverlayScene& scene)
     return std::max ({ 0.5f * F * scene.look.rayHaloWidth, 0.5f * rayCoreWidth (scene), 1.5f * F }) + 2.0f;
 }
 
+/** The whole pixels that cover r; empty for one that is not finite. Points far off the picture
+    would overflow whole pixels, and nothing out there is drawn. */
+juce::Rectangle<int> wholePixels (juce::Rectangle<float> r)
+{
+    const juce::Rectangle<float> sane (-1.0e6f, -1.0e6f, 2.0e6f, 2.0e6f);
+    return r.isFinite() ? r.getIntersection (sane).getSmallestIntegerContainer() : juce::Rectangle<int>();
+}
+
 /** The two segments of a ray, grown by its reach, in whole pixels. */
 std::array<juce::Rectangle<int>, 2> rayBounds (const Ray& ray, float reach)
 {
-    // Points far off the picture would overflow whole pixels; nothing out there is drawn.
-    const juce::Rectangle<float> sane (-1.0e6f, -1.0e6f, 2.0e6f, 2.0e6f);
-    const auto whole = [&sane] (juce::Rectangle<float> r) {
-        return r.isFinite() ? r.getIntersection (sane).getSmallestIntegerContainer() : juce::Rectangle<int>();
-    };
-    return { whole (juce::Rectangle<float> (ray.source, ray.point).expanded (reach)),
-             whole (juce::Rectangle<float> (ray.point, ray.listener).expanded (reach)) };
+    return { wholePixels (juce::Rectangle<float> (ray.source, ray.point).expanded (reach)),
+             wholePixels (juce::Rectangle<float> (ray.point, ray.listener).expanded (reach)) };
 }
 
 void paintRays (juce::Graphics& g, const OverlayMark& mark, const OverlayScene& scene)
@@ -255,18 +264,15 @@ double raysStrength (const OverlayMark& mark, const OverlayScene& scene)
 juce::RectangleList<int> raysArea (const OverlayMark& mark, const OverlayScene& scene)
 {
     juce::RectangleList<int> area;
-    if (! (mark.selected || mark.hovered || scene.showAllReflections))
+    if (! inFocus (mark, scene))
         return area;
     const float reach = rayReach (scene);
     for (const auto& ray : raysOf (mark, scene))
         for (const auto& r : rayBounds (ray, reach))
             area.add (r);
     if (mark.selected)
-    {
-        const auto ring = ringOf (mark, scene).getBounds().expanded (3.0f);
-        if (ring.isFinite())
-            area.add (ring.getIntersection ({ -1.0e6f, -1.0e6f, 2.0e6f, 2.0e6f }).getSmallestIntegerContainer());
-    }
+        if (const auto ring = wholePixels (ringOf (mark, scene).getBounds().expanded (3.0f)); ! ring.isEmpty())
+            area.add (ring);
     return area;
 }
 
