@@ -415,6 +415,17 @@ namespace
             std::copy_n (q, count, p);
         }
     };
+
+    /** Runs quad (Quad, k, count) over m samples: the whole quads, then a partial last one. */
+    template <typename Body>
+    SENNWICK_TAIL_INLINE inline void forEachQuad (int m, const Body& quad) noexcept
+    {
+        int k = 0;
+        for (; k + 4 <= m; k += 4)
+            quad (WholeQuad {}, k, 4);
+        if (k < m)
+            quad (PartialQuad {}, k, m - k);
+    }
 } // namespace
 
 void LateTail::diffuseSegment (const float* in, int m) noexcept
@@ -448,11 +459,7 @@ void LateTail::diffuseSegment (const float* in, int m) noexcept
         store4 (x * 0.25f, lineInput + k);
     };
 
-    int k = 0;
-    for (; k + 4 <= m; k += 4)
-        quad (WholeQuad {}, k, 4);
-    if (k < m)
-        quad (PartialQuad {}, k, m - k);
+    forEachQuad (m, quad);
 }
 
 void LateTail::spreadSegment (int m) noexcept
@@ -569,11 +576,7 @@ void LateTail::groupSegment (std::size_t g, float* out, int m) noexcept
         Quad::store (c3, long3 + k, count);
     };
 
-    int k = 0;
-    for (; k + 4 <= m; k += 4)
-        quad (WholeQuad {}, k, 4);
-    if (k < m)
-        quad (PartialQuad {}, k, m - k);
+    forEachQuad (m, quad);
 
     store4 (lanes.lx, &lowX1[g]);
     store4 (lanes.ly, &lowY1[g]);
