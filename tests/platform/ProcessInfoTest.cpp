@@ -113,6 +113,9 @@ TEST (SharedMemory, AnUndersizedOrForeignObjectIsRefused)
 
 TEST (ProcessInfo, ThreadCountFollowsAThread)
 {
+    // A sanitizer's runtime starts a helper thread of its own beside a program's first thread,
+    // so one is made and joined before counting.
+    std::thread ([] {}).join();
     const int before = sennwick::platform::currentThreadCount();
     ASSERT_GT (before, 0);
     std::atomic<bool> stop { false };
