@@ -243,10 +243,20 @@ void paintLabel (juce::Graphics& g, const OverlayMark& mark, const OverlayScene&
 void paintStageOverlays (juce::Graphics& g, const std::vector<OverlayMark>& marks,
                          const std::vector<LinkSegment>& links, const OverlayScene& scene)
 {
+    paintRaysAndRings (g, marks, scene);
+    paintLinksAndLabels (g, marks, links, scene);
+}
+
+void paintRaysAndRings (juce::Graphics& g, const std::vector<OverlayMark>& marks, const OverlayScene& scene)
+{
     for (const auto& mark : marks)
         if (raysShown (mark, scene))
             paintRays (g, mark, scene);
+}
 
+void paintLinksAndLabels (juce::Graphics& g, const std::vector<OverlayMark>& marks,
+                          const std::vector<LinkSegment>& links, const OverlayScene& scene)
+{
     for (const auto& link : links)
         paintLink (g, link, scene);
 
@@ -261,18 +271,35 @@ double raysStrength (const OverlayMark& mark, const OverlayScene& scene)
     return raysShown (mark, scene) ? focusOf (mark, scene.look) : 0.0;
 }
 
-juce::RectangleList<int> raysArea (const OverlayMark& mark, const OverlayScene& scene)
+RaysShape raysShape (const OverlayMark& mark, const OverlayScene& scene)
 {
-    juce::RectangleList<int> area;
+    RaysShape shape;
     if (! inFocus (mark, scene))
-        return area;
+        return shape;
     const float reach = rayReach (scene);
     for (const auto& ray : raysOf (mark, scene))
-        for (const auto& r : rayBounds (ray, reach))
-            area.add (r);
+    {
+        const auto bounds = rayBounds (ray, reach);
+        shape.pieces.push_back ({ ray.source, ray.point, reach, bounds[0] });
+        shape.pieces.push_back ({ ray.point, ray.listener, reach, bounds[1] });
+    }
     if (mark.selected)
-        if (const auto ring = wholePixels (ringOf (mark, scene).getBounds().expanded (3.0f)); ! ring.isEmpty())
-            area.add (ring);
+        shape.ring = wholePixels (ringOf (mark, scene).getBounds().expanded (3.0f));
+    return shape;
+}
+
+juce::RectangleList<int> raysArea (const OverlayMark& mark, const OverlayScene& scene)
+{
+    return raysArea (raysShape (mark, scene));
+}
+
+juce::RectangleList<int> raysArea (const RaysShape& shape)
+{
+    juce::RectangleList<int> area;
+    for (const auto& piece : shape.pieces)
+        area.add (piece.bounds);
+    if (! shape.ring.isEmpty())
+        area.add (shape.ring);
     return area;
 }
 

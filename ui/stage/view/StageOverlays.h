@@ -59,14 +59,43 @@ struct OverlayScene
 void paintStageOverlays (juce::Graphics& g, const std::vector<OverlayMark>& marks,
                          const std::vector<LinkSegment>& links, const OverlayScene& scene);
 
+/** The first part of the overlays: the rays of the marks in focus and the rings of the selected. */
+void paintRaysAndRings (juce::Graphics& g, const std::vector<OverlayMark>& marks, const OverlayScene& scene);
+
+/** The rest of the overlays, drawn over the rays: the collision links and the labels. */
+void paintLinksAndLabels (juce::Graphics& g, const std::vector<OverlayMark>& marks,
+                          const std::vector<LinkSegment>& links, const OverlayScene& scene);
+
 /** What the glow of a mark changes in its rays: the strength they are drawn with, 0 when they
     are not drawn. A glow that leaves it as it was (or the mark out of focus) leaves the rays and
     ring as they were. */
 double raysStrength (const OverlayMark& mark, const OverlayScene& scene);
 
+/** One straight piece of a ray: its strokes and its dot touch nothing farther than reach from
+    the line between its ends (component coordinates); bounds holds that in whole pixels. */
+struct RayPiece
+{
+    juce::Point<float> from, to;
+    float reach = 0.0f;
+    juce::Rectangle<int> bounds;
+};
+
+/** Where the rays and ring of a mark in focus can touch: each piece of its rays and the box of
+    its ring (empty without one). Nothing for a mark out of focus. */
+struct RaysShape
+{
+    std::vector<RayPiece> pieces;
+    juce::Rectangle<int> ring;
+};
+
+RaysShape raysShape (const OverlayMark& mark, const OverlayScene& scene);
+
 /** The component pixels that the rays and ring of a mark in focus can touch, whatever its
     glow: a glow that changes repaints only these. Empty for a mark out of focus. */
 juce::RectangleList<int> raysArea (const OverlayMark& mark, const OverlayScene& scene);
+
+/** The whole pixels of a shape's pieces and ring. */
+juce::RectangleList<int> raysArea (const RaysShape& shape);
 
 /** The picture area without room art: a dark fill and the two lines that say the rooms are not
     installed and how to put them back. */

@@ -99,10 +99,24 @@ bool StageView::update (double now)
         repaintAll = true;
     }
 
+    // The picture with its rays over it follows every frame. A fading picture goes over the
+    // new one and under the rays, so while it fades the rays are stroked on screen; a frame
+    // that draws everything anew may follow a change of the scene (the look, the size) that
+    // moves the rays without moving any mark, so their places are found again and the rays
+    // are made anew with it.
+    if (repaintAll || heldPicture.isValid())
+        raysOnScreen.clear();
+    const auto moved = movingMarksArea();
+    if (heldPicture.isValid())
+        raysPicture.reset();
+    else if (repaintAll || ! raysPicture.isMadeFrom (renderer->getPicture()))
+        remakeRaysPicture();
+    else
+        raysPicture.update (changed, moved, raysReach(), raysPainter());
+
     if (repaintAll || dragState.dragging || heldPicture.isValid())
     {
-        movingMarksArea(); // the whole view is drawn, the rays as they are now among it
-        repaint();
+        repaint(); // the whole view, the rays as they are now among it
         repaintAll = false;
         askedArea = getLocalBounds();
         return true;
@@ -111,7 +125,7 @@ bool StageView::update (double now)
     // A glow that eases changes only the rays and ring of its source, if it is in focus and
     // they are drawn differently, and the picture's changed rectangles; nothing else on screen
     // needs drawing again.
-    for (const auto& area : movingMarksArea())
+    for (const auto& area : moved)
         askedArea.add (area.getIntersection (getLocalBounds()));
     for (const auto& area : changed)
         askedArea.add (componentRepaintArea (area, renderer->getInputs().scale, getWidth(), getHeight()));
@@ -212,6 +226,12 @@ bool sameRaysGeometry (const OverlayMark& a, const OverlayMark& b)
 }
 } // namespace
 
+bool StageView::RaysOnScreen::drawnAs (const OverlayMark& now, const OverlayScene& scene) const
+{
+    // A glow at full strength (or one eased but drawn the same) leaves the rays as they are.
+    return strength == raysStrength (now, scene) && listener == scene.listener && sameRaysGeometry (mark, now);
+}
+
 juce::RectangleList<int> StageView::movingMarksArea()
 {
     juce::RectangleList<int> area;
@@ -225,21 +245,64 @@ juce::RectangleList<int> StageView::movingMarksArea()
         auto& shown = raysOnScreen[i];
         if (! inFocus (views[i]))
         {
+            if (shown)
+                area.add (shown->area);
             shown.reset();
             continue;
         }
         auto mark = overlayMarkOf (i);
-        const double strength = raysStrength (mark, scene);
-        // A glow at full strength (or one eased but drawn the same) leaves the rays as they are.
-        if (shown && shown->strength == strength && sameRaysGeometry (shown->mark, mark))
+        if (shown && shown->drawnAs (mark, scene))
             continue;
-        auto now = raysArea (mark, scene);
+        auto shape = raysShape (mark, scene);
+        auto now = raysArea (shape);
         if (shown)
             area.add (shown->area);
         area.add (now);
-        shown = RaysOnScreen { std::move (mark), strength, std::move (now) };
+        const double strength = raysStrength (mark, scene);
+        shown = RaysOnScreen { std::move (mark), strength, scene.listener, std::move (shape), std::move (now) };
     }
     return area;
+}
+
+bool StageView::raysAsOnScreen (const std::vector<OverlayMark>& marks, const OverlayScene& scene) const
+{
+    if (marks.size() != raysOnScreen.size())
+        return false;
+    for (size_t i = 0; i < marks.size(); ++i)
+    {
+        const auto& shown = raysOnScreen[i];
+        if (shown.has_value() != inFocus (sources.views()[i]) || (shown && ! shown->drawnAs (marks[i], scene)))
+            return false;
+    }
+    return true;
+}
+
+std::vector<RaysShape> StageView::raysReach() const
+{
+    std::vector<RaysShape> reach;
+    for (const auto& shown : raysOnScreen)
+        if (shown)
+            reach.push_back (shown->shape);
+    return reach;
+}
+
+RaysPicture::RaysPainter StageView::raysPainter() const
+{
+    std::vector<OverlayMark> marks;
+    for (const auto& shown : raysOnScreen)
+        if (shown)
+            marks.push_back (shown->mark);
+    return [marks = std::move (marks), scene = overlayScene()] (juce::Graphics& g) { paintRaysAndRings (g, marks, scene); };
+}
+
+void StageView::remakeRaysPicture()
+{
+    if (! hasPicture())
+    {
+        raysPicture.reset();
+        return;
+    }
+    raysPicture.remake (renderer->getPicture(), renderer->getInputs().scale, raysReach(), raysPainter());
 }
 
 bool StageView::hasPicture() const noexcept
@@ -678,7 +741,19 @@ void StageView::paint (juce::Graphics& g)
         return;
     }
 
-    g.drawImageTransformed (renderer->getPicture(), juce::AffineTransform::scale (1.0f / renderer->getInputs().scale));
+    const auto toComponent = juce::AffineTransform::scale (1.0f / renderer->getInputs().scale);
+    const auto marks = overlayMarks();
+    const auto scene = overlayScene();
+    // The picture with its rays already over it, when they are the rays as they stand now.
+    if (! heldPicture.isValid() && ! repaintAll && raysPicture.isMadeFrom (renderer->getPicture())
+        && raysAsOnScreen (marks, scene))
+    {
+        g.drawImageTransformed (raysPicture.getImage(), toComponent);
+        paintLinksAndLabels (g, marks, linkSegments(), scene);
+        return;
+    }
+
+    g.drawImageTransformed (renderer->getPicture(), toComponent);
     if (heldPicture.isValid())
     {
         g.setOpacity (heldPictureOpacity (frameTime - heldSince));
@@ -686,6 +761,6 @@ void StageView::paint (juce::Graphics& g)
         g.setOpacity (1.0f);
     }
 
-    paintStageOverlays (g, overlayMarks(), linkSegments(), overlayScene());
+    paintStageOverlays (g, marks, linkSegments(), scene);
 }
 } // namespace sennwick::ui

@@ -6,6 +6,7 @@
 #include "ui/stage/art/StageViewKind.h"
 #include "ui/stage/picture/PictureBuilder.h"
 #include "ui/stage/view/CollisionLink.h"
+#include "ui/stage/view/RaysPicture.h"
 #include "ui/stage/view/SourceElement.h"
 #include "ui/stage/view/SourceViewList.h"
 #include "ui/stage/view/StageDrag.h"
@@ -133,6 +134,10 @@ private:
     void syncSourceElements();
     bool inFocus (const SourceView& v) const;
     juce::RectangleList<int> movingMarksArea();
+    bool raysAsOnScreen (const std::vector<OverlayMark>& marks, const OverlayScene& scene) const;
+    std::vector<RaysShape> raysReach() const;
+    RaysPicture::RaysPainter raysPainter() const;
+    void remakeRaysPicture();
     void selectionChanged();
     StageGeometry geometry() const noexcept;
     OverlayMark overlayMarkOf (size_t index) const;
@@ -174,9 +179,15 @@ private:
     {
         OverlayMark mark;
         double strength = -1.0;
+        std::array<double, 3> listener {};
+        RaysShape shape;
         juce::RectangleList<int> area;
+
+        /** Whether the mark now, in this scene, draws the same rays and ring. */
+        bool drawnAs (const OverlayMark& now, const OverlayScene& scene) const;
     };
     std::vector<std::optional<RaysOnScreen>> raysOnScreen; ///< per source; empty while out of focus
+    RaysPicture raysPicture;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StageView)
 };

@@ -1,0 +1,136 @@
+#include "ui/stage/view/RaySpans.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace sennwick::ui
+{
+namespace
+{
+/** The x for which a x + b lies in lo .. hi, narrowed into [from, to]. */
+void narrow (double a, double b, double lo, double hi, double& from, double& to)
+{
+    if (std::abs (a) < 1.0e-12)
+    {
+        if (b < lo || b > hi)
+            to = -std::numeric_limits<double>::infinity();
+        return;
+    }
+    const double p = (lo - b) / a, q = (hi - b) / a;
+    from = std::max (from, std::min (p, q));
+    to = std::min (to, std::max (p, q));
+}
+} // namespace
+
+void RaySpans::build (const std::vector<RaysShape>& shapes, float scale, int newWidth, int newHeight)
+{
+    width = std::max (0, newWidth);
+    height = std::max (0, newHeight);
+    gathered.clear();
+    for (const auto& shape : shapes)
+    {
+        for (const auto& piece : shape.pieces)
+            addPiece (piece, scale);
+        addBox (shape.ring, scale);
+    }
+    std::sort (gathered.begin(), gathered.end(),
+               [] (const RowSpan& a, const RowSpan& b) { return a.y != b.y ? a.y < b.y : a.x0 < b.x0; });
+
+    spans.clear();
+    rowStart.assign ((size_t) height + 1, 0);
+    size_t k = 0;
+    for (int y = 0; y < height; ++y)
+    {
+        const size_t first = spans.size();
+        rowStart[(size_t) y] = (int) first;
+        for (; k < gathered.size() && gathered[k].y == y; ++k)
+        {
+            const auto& g = gathered[k];
+            if (spans.size() > first && g.x0 <= spans.back().x1)
+                spans.back().x1 = std::max (spans.back().x1, g.x1);
+            else
+                spans.push_back ({ g.x0, g.x1 });
+        }
+    }
+    rowStart[(size_t) height] = (int) spans.size();
+}
+
+const RaySpans::Span* RaySpans::rowBegin (int y) const noexcept
+{
+    return y >= 0 && y < height ? spans.data() + rowStart[(size_t) y] : nullptr;
+}
+
+const RaySpans::Span* RaySpans::rowEnd (int y) const noexcept
+{
+    return y >= 0 && y < height ? spans.data() + rowStart[(size_t) y + 1] : nullptr;
+}
+
+void RaySpans::clear()
+{
+    width = height = 0;
+    gathered.clear();
+    spans.clear();
+    rowStart.clear();
+}
+
+void RaySpans::addPiece (const RayPiece& piece, float scale)
+{
+    const double s = scale;
+    const double ax = piece.from.x * s, ay = piece.from.y * s, bx = piece.to.x * s, by = piece.to.y * s;
+    // A pixel is touched only if its centre lies within half a diagonal of the strokes.
+    const double r = piece.reach * s + 1.0;
+    if (! (std::isfinite (ax) && std::isfinite (ay) && std::isfinite (bx) && std::isfinite (by) && std::isfinite (r)))
+    {
+        addBox (piece.bounds, scale);
+        return;
+    }
+    const double dx = bx - ax, dy = by - ay, length = std::sqrt (dx * dx + dy * dy);
+    const double ux = length > 1.0e-9 ? dx / length : 0.0, uy = length > 1.0e-9 ? dy / length : 0.0;
+    const int top = (int) std::clamp (std::floor (std::min (ay, by) - r), 0.0, (double) height);
+    const int bottom = (int) std::clamp (std::ceil (std::max (ay, by) + r), 0.0, (double) height);
+    for (int y = top; y < bottom; ++y)
+    {
+        const double yc = y + 0.5;
+        double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+        // The round ends, then the band along the line between them: the piece's reach meets
+        // a row in one run, the union of the three.
+        for (const auto [px, py] : { std::pair { ax, ay }, std::pair { bx, by } })
+            if (const double off = yc - py; std::abs (off) <= r)
+            {
+                const double half = std::sqrt (r * r - off * off);
+                lo = std::min (lo, px - half);
+                hi = std::max (hi, px + half);
+            }
+        if (length > 1.0e-9)
+        {
+            double from = -std::numeric_limits<double>::infinity(), to = -from;
+            narrow (ux, -ax * ux + (yc - ay) * uy, 0.0, length, from, to);  // along the piece
+            narrow (-uy, ax * uy + (yc - ay) * ux, -r, r, from, to);        // across it
+            if (from <= to)
+            {
+                lo = std::min (lo, from);
+                hi = std::max (hi, to);
+            }
+        }
+        if (! (lo <= hi))
+            continue;
+        const int x0 = (int) std::clamp (std::floor (lo), 0.0, (double) width);
+        const int x1 = (int) std::clamp (std::ceil (hi) + 1.0, 0.0, (double) width);
+        if (x0 < x1)
+            gathered.push_back ({ y, x0, x1 });
+    }
+}
+
+void RaySpans::addBox (juce::Rectangle<int> box, float scale)
+{
+    if (box.isEmpty())
+        return;
+    const auto inPicture = box.toFloat()
+                               .transformedBy (juce::AffineTransform::scale (scale))
+                               .getSmallestIntegerContainer()
+                               .getIntersection ({ 0, 0, width, height });
+    for (int y = inPicture.getY(); y < inPicture.getBottom(); ++y)
+        gathered.push_back ({ y, inPicture.getX(), inPicture.getRight() });
+}
+} // namespace sennwick::ui
