@@ -61,7 +61,10 @@ bool StageView::update (double now)
     advance (dt);
 
     if (assets == nullptr || getWidth() < 1)
+    {
+        raysPicture.reset(); // nothing of the last picture is shown again
         return false;
+    }
 
     if (pendingRenderer != nullptr && builder->isFinished())
     {
