@@ -495,6 +495,25 @@ TEST_F (StageViewTest, AGlowEasingInFocusRepaintsWhatItChangesAndNothingMore)
             EXPECT_GT (changed, 0) << "frame " << f;
             EXPECT_EQ (outside, 0) << "frame " << f << ": pixels changed that the view did not repaint";
         }
+
+        // The rays the frames laid over the picture are the ones a drawing from scratch strokes
+        // (a setting set again draws everything anew), but for a level or so where strokes
+        // stack: a ray a frame behind would be many levels off all along its core.
+        const auto laid = picture();
+        v.setShowAllReflections (v.showsAllReflections());
+        const auto stroked = picture();
+        int most = 0, apart = 0;
+        for (int y = 0; y < laid.getHeight(); ++y)
+            for (int x = 0; x < laid.getWidth(); ++x)
+            {
+                const auto a = laid.getPixelAt (x, y), b = stroked.getPixelAt (x, y);
+                const int d = std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                          std::abs (a.getBlue() - b.getBlue()) });
+                most = std::max (most, d);
+                apart += d > 2 ? 1 : 0;
+            }
+        EXPECT_LE (most, 8);
+        EXPECT_LT (apart, 20) << "pixels more than two levels apart";
     }
 }
 
