@@ -1,7 +1,8 @@
 // The stage view's per-frame work on the message thread. The source refresh alone: a settled
 // stage (every readout reused), one source moving (one probe a frame), a change of room (every
 // source probed again). The whole frame on a built picture: settled, one source's level
-// changing (its glow recomposited), one source dragged (probed and its place updated).
+// changing (its glow recomposited), one source dragged (probed and its place updated), and
+// every track's rays shown while every level changes.
 #include "bench/FullStage.h"
 #include "ui/stage/picture/StageRenderer.h"
 #include "ui/stage/view/SourceViewList.h"
@@ -146,9 +147,30 @@ void draggedFrame (benchmark::State& state)
     }
 }
 
+/** Every track's rays shown while every level changes: the rays move on every frame and are
+    stroked again into their layer. */
+void allRaysFrame (benchmark::State& state)
+{
+    ViewedStage s ((int) state.range (0));
+    s.view.setShowAllReflections (true);
+    int n = 0;
+    for (auto _ : state)
+    {
+        ++n;
+        for (size_t i = 1; i < s.stage.snapshot.size(); ++i)
+        {
+            auto& record = s.stage.snapshot[i].record;
+            record.setLevel ((n + (int) i) % 30 < 15 ? -45.0f : -12.0f);
+            record.seal();
+        }
+        benchmark::DoNotOptimize (s.frame());
+    }
+}
+
 BENCHMARK (settledFrame)->Arg (4)->Arg (64)->Unit (benchmark::kMicrosecond);
 BENCHMARK (levelChangingFrame)->Arg (4)->Arg (64)->Unit (benchmark::kMicrosecond);
 BENCHMARK (draggedFrame)->Arg (4)->Arg (64)->Unit (benchmark::kMicrosecond);
+BENCHMARK (allRaysFrame)->Arg (64)->Unit (benchmark::kMicrosecond);
 BENCHMARK (settledStage)->Arg (8)->Arg (64)->Arg (256)->Unit (benchmark::kMicrosecond);
 BENCHMARK (oneSourceMoving)->Arg (8)->Arg (64)->Arg (256)->Unit (benchmark::kMicrosecond);
 BENCHMARK (roomChange)->Arg (8)->Arg (64)->Unit (benchmark::kMicrosecond);

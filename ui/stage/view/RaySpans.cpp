@@ -34,23 +34,32 @@ void RaySpans::build (const std::vector<RaysShape>& shapes, float scale, int new
             addPiece (piece, scale);
         addBox (shape.ring, scale);
     }
-    std::sort (gathered.begin(), gathered.end(),
-               [] (const RowSpan& a, const RowSpan& b) { return a.y != b.y ? a.y < b.y : a.x0 < b.x0; });
+    // The runs into their rows (a count per row, then each run into its row's place), then each
+    // row's few by column: with every track's rays shown there are hundreds of thousands of runs,
+    // and one sort of them all took longer than drawing the rays.
+    rowStart.assign ((size_t) height + 1, 0);
+    for (const auto& g : gathered)
+        ++rowStart[(size_t) g.y + 1];
+    for (int y = 0; y < height; ++y)
+        rowStart[(size_t) y + 1] += rowStart[(size_t) y];
+    cursor.assign (rowStart.begin(), rowStart.end() - 1);
+    byRow.resize (gathered.size());
+    for (const auto& g : gathered)
+        byRow[(size_t) cursor[(size_t) g.y]++] = { g.x0, g.x1 };
 
     spans.clear();
-    rowStart.assign ((size_t) height + 1, 0);
-    size_t k = 0;
     for (int y = 0; y < height; ++y)
     {
+        const auto begin = byRow.begin() + rowStart[(size_t) y], end = byRow.begin() + rowStart[(size_t) y + 1];
+        std::sort (begin, end, [] (const Span& a, const Span& b) { return a.x0 < b.x0; });
+        rowStart[(size_t) y] = (int) spans.size();
         const size_t first = spans.size();
-        rowStart[(size_t) y] = (int) first;
-        for (; k < gathered.size() && gathered[k].y == y; ++k)
+        for (auto g = begin; g != end; ++g)
         {
-            const auto& g = gathered[k];
-            if (spans.size() > first && g.x0 <= spans.back().x1)
-                spans.back().x1 = std::max (spans.back().x1, g.x1);
+            if (spans.size() > first && g->x0 <= spans.back().x1)
+                spans.back().x1 = std::max (spans.back().x1, g->x1);
             else
-                spans.push_back ({ g.x0, g.x1 });
+                spans.push_back (*g);
         }
     }
     rowStart[(size_t) height] = (int) spans.size();
@@ -70,6 +79,8 @@ void RaySpans::clear()
 {
     width = height = 0;
     gathered.clear();
+    byRow.clear();
+    cursor.clear();
     spans.clear();
     rowStart.clear();
 }

@@ -38,7 +38,9 @@ private:
 
     int width = 0, height = 0;
     std::vector<RowSpan> gathered; ///< before sorting and merging
-    std::vector<Span> spans;       ///< row by row
+    std::vector<Span> byRow;       ///< gathered, row by row
+    std::vector<int> cursor;       ///< where the next run of each row goes in byRow
+    std::vector<Span> spans;       ///< merged, row by row
     std::vector<int> rowStart;     ///< height + 1 offsets into spans
 };
 } // namespace sennwick::ui
