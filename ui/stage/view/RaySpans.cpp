@@ -63,6 +63,12 @@ void RaySpans::build (const std::vector<RaysShape>& shapes, float scale, int new
         }
     }
     rowStart[(size_t) height] = (int) spans.size();
+    pixels = 0;
+    for (auto& span : spans)
+    {
+        span.at = pixels;
+        pixels += span.x1 - span.x0;
+    }
 }
 
 const RaySpans::Span* RaySpans::rowBegin (int y) const noexcept
@@ -77,7 +83,7 @@ const RaySpans::Span* RaySpans::rowEnd (int y) const noexcept
 
 void RaySpans::clear()
 {
-    width = height = 0;
+    width = height = pixels = 0;
     gathered.clear();
     byRow.clear();
     cursor.clear();

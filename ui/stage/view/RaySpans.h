@@ -15,7 +15,8 @@ class RaySpans
 public:
     struct Span
     {
-        int x0, x1; ///< columns x0 .. x1 - 1
+        int x0, x1;  ///< columns x0 .. x1 - 1
+        int at = 0;  ///< where its first pixel goes when every run's pixels are laid end to end, row by row
     };
 
     /** The runs of the shapes (component coordinates) in a picture of width x height pixels
@@ -25,6 +26,9 @@ public:
     /** The runs of row y, left to right, none overlapping; none outside the picture. */
     const Span* rowBegin (int y) const noexcept;
     const Span* rowEnd (int y) const noexcept;
+
+    /** How many pixels all the runs hold. */
+    int pixelCount() const noexcept { return pixels; }
 
     void clear();
 
@@ -36,7 +40,7 @@ private:
     void addPiece (const RayPiece& piece, float scale);
     void addBox (juce::Rectangle<int> box, float scale);
 
-    int width = 0, height = 0;
+    int width = 0, height = 0, pixels = 0;
     std::vector<RowSpan> gathered; ///< before sorting and merging
     std::vector<Span> byRow;       ///< gathered, row by row
     std::vector<int> cursor;       ///< where the next run of each row goes in byRow

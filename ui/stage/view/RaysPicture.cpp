@@ -65,6 +65,7 @@ void RaysPicture::reset()
 {
     picture = rays = shown = {};
     raySpans.clear();
+    packed.clear();
 }
 
 void RaysPicture::paintLayer (juce::Rectangle<int> area, const std::vector<RaysShape>& raysReach,
@@ -80,12 +81,22 @@ void RaysPicture::paintLayer (juce::Rectangle<int> area, const std::vector<RaysS
                     std::memset (layer.getPixelPointer (x0, y), 0, (size_t) (x1 - x0) * (size_t) layer.pixelStride);
     }
     raySpans.build (raysReach, scale, picture.getWidth(), picture.getHeight());
-    if (area.isEmpty())
-        return;
-    juce::Graphics g (rays);
-    g.reduceClipRegion (area);
-    g.addTransform (juce::AffineTransform::scale (scale));
-    paintRays (g);
+    if (! area.isEmpty())
+    {
+        juce::Graphics g (rays);
+        g.reduceClipRegion (area);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        paintRays (g);
+    }
+
+    // The runs' pixels end to end: the blend on every frame then reads them in order, where in
+    // the layer each run sits on a row of its own, far from the last one in memory.
+    packed.resize ((size_t) raySpans.pixelCount());
+    const juce::Image::BitmapData layer (rays, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < picture.getHeight(); ++y)
+        for (auto* span = raySpans.rowBegin (y); span != raySpans.rowEnd (y); ++span)
+            std::memcpy (packed.data() + span->at, layer.getPixelPointer (span->x0, y),
+                         (size_t) (span->x1 - span->x0) * sizeof (juce::PixelARGB));
 }
 
 void RaysPicture::copyPicture (juce::Rectangle<int> area)
@@ -107,14 +118,13 @@ void RaysPicture::blendLayer (juce::Rectangle<int> area)
         return;
     // The same blend as a stroke onto the picture: each ray pixel once, over the picture.
     juce::Image::BitmapData to (shown, juce::Image::BitmapData::readWrite);
-    const juce::Image::BitmapData over (rays, juce::Image::BitmapData::readOnly);
     for (int y = area.getY(); y < area.getBottom(); ++y)
         for (auto* span = raySpans.rowBegin (y); span != raySpans.rowEnd (y); ++span)
         {
             const int x0 = std::max (span->x0, area.getX()), x1 = std::min (span->x1, area.getRight());
             if (x0 >= x1)
                 continue;
-            const auto* src = reinterpret_cast<const juce::PixelARGB*> (over.getPixelPointer (x0, y));
+            const auto* src = packed.data() + span->at + (x0 - span->x0);
             auto* dst = reinterpret_cast<juce::PixelRGB*> (to.getPixelPointer (x0, y));
             // A clear pixel blends to what lies below, so none is skipped: no branch to guess.
             for (int x = 0; x < x1 - x0; ++x)

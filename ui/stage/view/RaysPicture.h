@@ -5,6 +5,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <functional>
+#include <vector>
 
 namespace sennwick::ui
 {
@@ -52,5 +53,6 @@ private:
     juce::Image shown;     ///< RGB, the picture with the rays over it
     float scale = 1.0f;
     RaySpans raySpans;     ///< the picture pixels the rays in the layer can touch
+    std::vector<juce::PixelARGB> packed; ///< the layer's pixels of every run, end to end
 };
 } // namespace sennwick::ui

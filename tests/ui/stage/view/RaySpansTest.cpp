@@ -30,11 +30,13 @@ TEST (RaySpans, RunsStayInsideThePictureLeftToRightWhateverThePieces)
                 ASSERT_LT (s->x0, s->x1);
                 ASSERT_GE (s->x0, 0);
                 ASSERT_LE (s->x1, width);
+                ASSERT_EQ (s->at, covered) << "row " << y << ": laid end to end after the runs before it";
                 last = s->x1;
                 covered += s->x1 - s->x0;
             }
         }
         EXPECT_GT (covered, 0);
+        EXPECT_EQ (spans.pixelCount(), covered);
         EXPECT_EQ (spans.rowBegin (height), nullptr);
         EXPECT_EQ (spans.rowBegin (-1), nullptr);
     }
