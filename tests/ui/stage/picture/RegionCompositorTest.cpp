@@ -20,6 +20,18 @@ LightMap uniformLight (juce::Rectangle<int> cells, float value)
     return map;
 }
 
+// A one-channel layer of one display byte over the whole of its rectangle, a run a row.
+LayerImage uniformLayer (juce::Rectangle<int> rect, std::uint8_t byte, std::array<float, 3> colour)
+{
+    LayerImage layer;
+    layer.rect = rect;
+    layer.display.assign ((size_t) rect.getWidth() * (size_t) rect.getHeight(), byte);
+    for (int r = rect.getY(); r < rect.getBottom(); ++r)
+        layer.runs.push_back ({ r, rect.getX(), rect.getRight() });
+    layer.colour = colour;
+    return layer;
+}
+
 // The expected byte of a base byte plus a 16-bit linear amount.
 int lit (int baseByte, int amount)
 {
@@ -216,11 +228,7 @@ TEST (RegionCompositor, ManyRegionsAtOnceEqualEachRegionAlone)
         p.layers[0].floorLight = uniformLight ({ 1, 1, 10, 6 }, 0.25f);
         p.layers[1].floorLight = uniformLight ({ 6, 0, 10, 8 }, 0.5f);
         p.layers[1].floorLight.light[7] = 0.9f;
-        p.layers[0].reflectLayer.rect = { 3, 2, 20, 5 };
-        p.layers[0].reflectLayer.display.assign (100, 120);
-        for (int r = 2; r < 7; ++r)
-            p.layers[0].reflectLayer.runs.push_back ({ r, 3, 23 });
-        p.layers[0].reflectLayer.colour = { 1.0f, 0.4f, 0.2f };
+        p.layers[0].reflectLayer = uniformLayer ({ 3, 2, 20, 5 }, 120, { 1.0f, 0.4f, 0.2f });
         p.glow = { 0.7f, 0.4f };
     };
     Picture together (32, 16, 2, 2), alone (32, 16, 2, 2);
@@ -254,11 +262,7 @@ TEST (RegionCompositor, AnRgbPictureGetsTheColoursOfAnArgbOne)
         for (int r = 1; r < 7; ++r)
             p.layers[0].emitLayer.runs.push_back ({ r, 4, 24 });
         p.layers[0].emitLayer.colour = { 1.0f, 0.8f, 0.5f };
-        p.layers[1].reflectLayer.rect = { 10, 8, 20, 8 };
-        p.layers[1].reflectLayer.display.assign (160, 90);
-        for (int r = 8; r < 16; ++r)
-            p.layers[1].reflectLayer.runs.push_back ({ r, 10, 30 });
-        p.layers[1].reflectLayer.colour = { 0.3f, 0.6f, 1.0f };
+        p.layers[1].reflectLayer = uniformLayer ({ 10, 8, 20, 8 }, 90, { 0.3f, 0.6f, 1.0f });
         p.glow = { 0.9f, 0.6f };
     };
     Picture argb (32, 16, 2, 2), rgb (32, 16, 2, 2, juce::Image::RGB);
