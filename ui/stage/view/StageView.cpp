@@ -249,7 +249,7 @@ juce::RectangleList<int> StageView::movingMarksArea()
         if (! inFocus (views[i]))
         {
             if (shown)
-                area.add (shown->area);
+                area.add (raysArea (shown->shape));
             shown.reset();
             continue;
         }
@@ -257,12 +257,11 @@ juce::RectangleList<int> StageView::movingMarksArea()
         if (shown && shown->drawnAs (mark, scene))
             continue;
         auto shape = raysShape (mark, scene);
-        auto now = raysArea (shape);
         if (shown)
-            area.add (shown->area);
-        area.add (now);
+            area.add (raysArea (shown->shape));
+        area.add (raysArea (shape));
         const double strength = raysStrength (mark, scene);
-        shown = RaysOnScreen { std::move (mark), strength, scene.listener, std::move (shape), std::move (now) };
+        shown = RaysOnScreen { std::move (mark), strength, scene.listener, std::move (shape) };
     }
     return area;
 }

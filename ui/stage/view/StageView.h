@@ -181,7 +181,6 @@ private:
         double strength = -1.0;
         std::array<double, 3> listener {};
         RaysShape shape;
-        juce::RectangleList<int> area;
 
         /** Whether the mark now, in this scene, draws the same rays and ring. */
         bool drawnAs (const OverlayMark& now, const OverlayScene& scene) const;
