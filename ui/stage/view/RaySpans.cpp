@@ -23,6 +23,14 @@ void narrow (double a, double b, double lo, double hi, double& from, double& to)
 }
 } // namespace
 
+juce::Rectangle<int> pictureBoxOf (juce::Rectangle<int> componentBox, float scale, int width, int height)
+{
+    return componentBox.toFloat()
+        .transformedBy (juce::AffineTransform::scale (scale))
+        .getSmallestIntegerContainer()
+        .getIntersection ({ 0, 0, width, height });
+}
+
 void RaySpans::build (const std::vector<RaysShape>& shapes, float scale, int newWidth, int newHeight)
 {
     width = std::max (0, newWidth);
@@ -143,10 +151,7 @@ void RaySpans::addBox (juce::Rectangle<int> box, float scale)
 {
     if (box.isEmpty())
         return;
-    const auto inPicture = box.toFloat()
-                               .transformedBy (juce::AffineTransform::scale (scale))
-                               .getSmallestIntegerContainer()
-                               .getIntersection ({ 0, 0, width, height });
+    const auto inPicture = pictureBoxOf (box, scale, width, height);
     for (int y = inPicture.getY(); y < inPicture.getBottom(); ++y)
         gathered.push_back ({ y, inPicture.getX(), inPicture.getRight() });
 }

@@ -10,6 +10,10 @@ namespace sennwick::ui
     near each straight piece of a ray and the boxes of the rings. The rays' bounding boxes are
     mostly empty (a ray runs across its box), so a blend over the runs alone visits a small part
     of what a blend over the boxes would. */
+/** The whole picture pixels under a box of component pixels, at a scale of picture pixels per
+    component pixel, inside a picture of width x height. */
+juce::Rectangle<int> pictureBoxOf (juce::Rectangle<int> componentBox, float scale, int width, int height);
+
 class RaySpans
 {
 public:

@@ -43,11 +43,7 @@ void RaysPicture::update (const juce::RectangleList<int>& pictureChanged, const 
     {
         // Where the rays moved is many overlapping boxes, and a clip of many rectangles costs
         // the strokes more than the pixels do: the layer is drawn again within all of it at once.
-        const auto moved = raysChanged.getBounds()
-                               .toFloat()
-                               .transformedBy (juce::AffineTransform::scale (scale))
-                               .getSmallestIntegerContainer()
-                               .getIntersection (picture.getBounds());
+        const auto moved = pictureBoxOf (raysChanged.getBounds(), scale, picture.getWidth(), picture.getHeight());
         paintLayer (moved, raysReach, paintRays);
         dirty.add (moved);
     }
