@@ -33,7 +33,8 @@ public:
 
     /** Brings the copy up to date after the picture changed in pictureChanged (picture pixels)
         and the rays in raysChanged (component pixels, where they were and where they are now);
-        raysReach is all they can touch now. */
+        raysReach is all they can touch now. Without a change of the rays, neither raysReach nor
+        paintRays is used. */
     void update (const juce::RectangleList<int>& pictureChanged, const juce::RectangleList<int>& raysChanged,
                  const std::vector<RaysShape>& raysReach, const RaysPainter& paintRays);
 

@@ -114,6 +114,8 @@ bool StageView::update (double now)
         raysPicture.reset();
     else if (repaintAll || ! raysPicture.isMadeFrom (renderer->getPicture()))
         remakeRaysPicture();
+    else if (moved.isEmpty())
+        raysPicture.update (changed, {}, {}, {}); // no ray to draw: nothing to gather for them
     else
         raysPicture.update (changed, moved, raysReach(), raysPainter());
 
