@@ -14,10 +14,14 @@ namespace
 {
 /** The colour with its alpha byte replaced by a (0 .. 1); nothing visible for a value that is
     not a number. */
+juce::uint8 alphaByteOf (double a)
+{
+    return (juce::uint8) (std::isfinite (a) ? std::clamp (std::round (a * 255.0), 0.0, 255.0) : 0.0);
+}
+
 juce::Colour withAlphaOf (juce::Colour c, double a)
 {
-    const double byte = std::isfinite (a) ? std::clamp (std::round (a * 255.0), 0.0, 255.0) : 0.0;
-    return c.withAlpha ((juce::uint8) byte);
+    return c.withAlpha (alphaByteOf (a));
 }
 
 double clampNumber (double v, double lo, double hi)
@@ -41,6 +45,13 @@ struct Ray
     juce::Point<float> source, point, listener;
     double strength = 0.0;
 };
+
+/** The alpha bytes of a ray's halo, inner halo, core and dot. */
+std::array<juce::uint8, 4> inkOf (const Ray& ray)
+{
+    const double R = ray.strength;
+    return { alphaByteOf (0.1 * R), alphaByteOf (0.22 * R), alphaByteOf (R), alphaByteOf (0.9 * R) };
+}
 
 juce::Colour rayColour (const OverlayMark& mark, const StageLook& look)
 {
@@ -172,14 +183,14 @@ void paintRays (juce::Graphics& g, const OverlayMark& mark, const OverlayScene& 
         path.lineTo (ray.point);
         path.lineTo (ray.listener);
 
-        const double R = ray.strength;
-        g.setColour (withAlphaOf (colour, 0.1 * R));
+        const auto ink = inkOf (ray);
+        g.setColour (colour.withAlpha (ink[0]));
         g.strokePath (path, roundStroke (F * look.rayHaloWidth));
-        g.setColour (withAlphaOf (colour, 0.22 * R));
+        g.setColour (colour.withAlpha (ink[1]));
         g.strokePath (path, roundStroke (0.45f * F * look.rayHaloWidth));
-        g.setColour (withAlphaOf (colour, R));
+        g.setColour (colour.withAlpha (ink[2]));
         g.strokePath (path, roundStroke (rayCoreWidth (scene)));
-        g.setColour (withAlphaOf (colour, 0.9 * R));
+        g.setColour (colour.withAlpha (ink[3]));
         fillDot (g, ray.point, 3.0f * F);
     }
 
@@ -266,9 +277,17 @@ void paintLinksAndLabels (juce::Graphics& g, const std::vector<OverlayMark>& mar
                 paintLabel (g, mark, scene);
 }
 
-double raysStrength (const OverlayMark& mark, const OverlayScene& scene)
+std::vector<juce::uint8> raysInk (const OverlayMark& mark, const OverlayScene& scene)
 {
-    return raysShown (mark, scene) ? focusOf (mark, scene.look) : 0.0;
+    // Whether they are drawn at all comes first: a selected mark whose rays all fall off the
+    // picture still draws its ring.
+    std::vector<juce::uint8> ink { (juce::uint8) (raysShown (mark, scene) ? 1 : 0) };
+    if (ink[0] == 0)
+        return ink;
+    for (const auto& ray : raysOf (mark, scene))
+        for (const auto byte : inkOf (ray))
+            ink.push_back (byte);
+    return ink;
 }
 
 RaysShape raysShape (const OverlayMark& mark, const OverlayScene& scene)

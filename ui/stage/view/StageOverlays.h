@@ -66,10 +66,10 @@ void paintRaysAndRings (juce::Graphics& g, const std::vector<OverlayMark>& marks
 void paintLinksAndLabels (juce::Graphics& g, const std::vector<OverlayMark>& marks,
                           const std::vector<LinkSegment>& links, const OverlayScene& scene);
 
-/** What the glow of a mark changes in its rays: the strength they are drawn with, 0 when they
-    are not drawn. A glow that leaves it as it was (or the mark out of focus) leaves the rays and
-    ring as they were. */
-double raysStrength (const OverlayMark& mark, const OverlayScene& scene);
+/** What the glow of a mark changes in its rays and ring: whether they are drawn, then the alpha
+    bytes of each ray's strokes and dot. A glow that leaves these as they were (or the mark out
+    of focus) leaves the rays and ring on screen exactly as they were. */
+std::vector<juce::uint8> raysInk (const OverlayMark& mark, const OverlayScene& scene);
 
 /** One straight piece of a ray: its strokes and its dot touch nothing farther than reach from
     the line between its ends (component coordinates); bounds holds that in whole pixels. */

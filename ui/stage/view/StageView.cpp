@@ -233,8 +233,9 @@ bool sameRaysGeometry (const OverlayMark& a, const OverlayMark& b)
 
 bool StageView::RaysOnScreen::drawnAs (const OverlayMark& now, const OverlayScene& scene) const
 {
-    // A glow at full strength (or one eased but drawn the same) leaves the rays as they are.
-    return strength == raysStrength (now, scene) && listener == scene.listener && sameRaysGeometry (mark, now);
+    // A glow at full strength, or one eased by less than a step of any stroke's alpha, leaves
+    // the rays as they are.
+    return listener == scene.listener && sameRaysGeometry (mark, now) && ink == raysInk (now, scene);
 }
 
 juce::RectangleList<int> StageView::movingMarksArea()
@@ -262,8 +263,8 @@ juce::RectangleList<int> StageView::movingMarksArea()
         if (shown)
             area.add (raysArea (shown->shape));
         area.add (raysArea (shape));
-        const double strength = raysStrength (mark, scene);
-        shown = RaysOnScreen { std::move (mark), strength, scene.listener, std::move (shape) };
+        auto ink = raysInk (mark, scene);
+        shown = RaysOnScreen { std::move (mark), std::move (ink), scene.listener, std::move (shape) };
     }
     return area;
 }

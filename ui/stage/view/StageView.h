@@ -178,7 +178,7 @@ private:
     struct RaysOnScreen
     {
         OverlayMark mark;
-        double strength = -1.0;
+        std::vector<juce::uint8> ink; ///< raysInk when they were drawn
         std::array<double, 3> listener {};
         RaysShape shape;
 

@@ -125,6 +125,47 @@ TEST_F (StageOverlaysTest, RaysAreaHoldsEveryPixelTheRaysAndRingDrawAndAClipAnyw
     EXPECT_TRUE (raysArea (mark, scene).isEmpty()) << "out of focus";
 }
 
+TEST_F (StageOverlaysTest, TheRaysInkChangesExactlyWhenTheirDrawingDoes)
+{
+    // A frame redraws a mark's rays only when their ink changes, so two glows with the same ink
+    // must draw the same pixels, and two with another ink must not.
+    mark.selected = true;
+    mark.reflectionCount = 3;
+    mark.reflections[1] = { 4.0, -3.0, 0.5, -12.0 };
+    mark.reflections[2] = { 1.0, 5.0, 3.0, -20.0 };
+    const auto drawn = [this] (float glow) {
+        auto m = mark;
+        m.glow = glow;
+        juce::Image image (juce::Image::ARGB, 1000, 600, true);
+        juce::Graphics g (image);
+        g.fillAll (juce::Colours::black);
+        paintRaysAndRings (g, { m }, scene);
+        return image;
+    };
+    const auto same = [] (const juce::Image& a, const juce::Image& b) {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
+    struct Case { float from, to; int reflections; bool sameInk; };
+    for (const auto c : { Case { 0.40f, 0.4004f, 3, true },  // less than a step of any alpha
+                          Case { 0.40f, 0.45f, 3, false },   // the core's alpha moves
+                          Case { 0.90f, 1.0f, 3, true },     // full strength from a glow of 0.7
+                          Case { 0.0005f, 0.5f, 0, false },  // no rays, but the ring comes
+                          Case { 0.5f, 0.6f, 0, true } })    // the ring alone does not fade
+    {
+        mark.reflectionCount = c.reflections;
+        auto a = mark, b = mark;
+        a.glow = c.from;
+        b.glow = c.to;
+        const bool sameInk = raysInk (a, scene) == raysInk (b, scene);
+        EXPECT_EQ (sameInk, c.sameInk) << c.from << " to " << c.to;
+        EXPECT_EQ (same (drawn (c.from), drawn (c.to)), sameInk) << c.from << " to " << c.to;
+    }
+}
+
 TEST_F (StageOverlaysTest, LabelStandsBesideTheSpriteWhenItsRectangleIsKnown)
 {
     mark.selected = true;
