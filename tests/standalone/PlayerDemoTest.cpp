@@ -111,7 +111,7 @@ TEST_F (PlayerDemoTest, TheProgramOpensTheDemoSongPlaysItAndExportsWhatItPlays)
     EXPECT_EQ (window->getConstrainer()->getMaximumHeight(), 1700);
 
     postStartupMessage (*window);
-    EXPECT_TRUE (runLoopUntil ([&] { return player->isOpening(); }, 2000)) << "the stage says the demo is opening first";
+    EXPECT_TRUE (runLoopUntil ([&] { return player->isOpening(); })) << "the stage says the demo is opening first";
     ASSERT_TRUE (runLoopUntil ([&] { return player->getEditor() != nullptr; })) << "the demo song opened with its stage";
 
     auto& session = player->getSession();
@@ -130,7 +130,7 @@ TEST_F (PlayerDemoTest, TheProgramOpensTheDemoSongPlaysItAndExportsWhatItPlays)
     devices.setCurrentAudioDeviceType ("Dummy", true);
     auto* device = dynamic_cast<DummyDevice*> (devices.getCurrentAudioDevice());
     ASSERT_NE (device, nullptr);
-    EXPECT_TRUE (runLoopUntil ([&] { return ! player->getStrip().isDeviceMissing(); }, 2000)) << "the strip sees the device";
+    EXPECT_TRUE (runLoopUntil ([&] { return ! player->getStrip().isDeviceMissing(); })) << "the strip sees the device";
     EXPECT_EQ (session.getBlockSize(), DummyDevice::kBlock) << "the device's start prepared the session";
     player->getStrip().togglePlay();
     ASSERT_TRUE (session.getTransport().isPlaying());
@@ -194,7 +194,7 @@ TEST_F (PlayerDemoTest, ADemoFolderThatVanishesWhileOpeningLeavesACleanEmptyStag
     ASSERT_TRUE (player.isOpening());
     EXPECT_EQ (player.getEditor(), nullptr);
     demo.deleteRecursively();
-    EXPECT_TRUE (runLoopUntil ([&] { return ! player.isOpening(); }, 2000)) << "the opening ends";
+    EXPECT_TRUE (runLoopUntil ([&] { return ! player.isOpening(); })) << "the opening ends";
 
     EXPECT_FALSE (player.isOpening());
     EXPECT_TRUE (player.getSession().getStems().empty()) << "no stems left without sound or stage";
@@ -222,7 +222,7 @@ TEST_F (PlayerDemoTest, TheOpenDemoSongsFolderVanishingOnCtrlDLeavesACleanEmptyS
     ASSERT_TRUE (player.isOpening());
     player.getSession().prepare (DummyDevice::kRate, 1);
     demo.deleteRecursively();
-    EXPECT_TRUE (runLoopUntil ([&] { return ! player.isOpening(); }, 2000)) << "the opening ends";
+    EXPECT_TRUE (runLoopUntil ([&] { return ! player.isOpening(); })) << "the opening ends";
 
     EXPECT_FALSE (player.isOpening());
     EXPECT_TRUE (player.getSession().getStems().empty());
