@@ -12,13 +12,13 @@ namespace sennwick::ui
 {
 namespace
 {
-/** The colour with its alpha byte replaced by a (0 .. 1); nothing visible for a value that is
-    not a number. */
+/** The alpha byte of a (0 .. 1): nothing visible for a value that is not a number. */
 juce::uint8 alphaByteOf (double a)
 {
     return (juce::uint8) (std::isfinite (a) ? std::clamp (std::round (a * 255.0), 0.0, 255.0) : 0.0);
 }
 
+/** The colour with its alpha byte replaced by that of a. */
 juce::Colour withAlphaOf (juce::Colour c, double a)
 {
     return c.withAlpha (alphaByteOf (a));
